@@ -32,6 +32,9 @@ public:
     int column = -1;
     QString sourceLine;    // the text of that line, for the host's message
     bool compileError = false;
+    // Set once the error has been offered to a debugger, so that frames it unwinds through
+    // do not offer it again.
+    bool debuggerNotified = false;
 };
 
 // WScript.Quit: unwinds the script with an exit code; not an error.
