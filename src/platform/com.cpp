@@ -43,6 +43,8 @@ QString StatusMessage(HRESULT hr)
         return QStringLiteral("The script host is not stopped.");
     case E_ORVAL_BUSY:
         return QStringLiteral("Another debugger is attached to the script host.");
+    case E_ORVAL_REFUSED:
+        return QStringLiteral("The script host refused the connection.");
     default:
         return QStringLiteral("Error 0x%1.").arg(quint32(hr), 8, 16, QLatin1Char('0'));
     }

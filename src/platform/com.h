@@ -56,6 +56,8 @@ inline constexpr HRESULT E_ORVAL_STALE = MakeStatus(0x80AD0003u);
 inline constexpr HRESULT E_ORVAL_NOTSTOPPED = MakeStatus(0x80AD0004u);
 // Another debugger is already connected to the application:
 inline constexpr HRESULT E_ORVAL_BUSY = MakeStatus(0x80AD0005u);
+// The peer refused the connection (another user, another protocol version):
+inline constexpr HRESULT E_ORVAL_REFUSED = MakeStatus(0x80AD0006u);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
