@@ -1,0 +1,401 @@
+#include "util/registry_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace regstore {
+
+namespace {
+
+constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+const char* const kFormatName = "Orvaler registry";
+
+// Advisory lock on a side file; released when the descriptor closes, also when the
+// process dies, so a crashed writer never leaves the store locked.
+class FileLock {
+public:
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool acquire(const QString& path, QString* error)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        // A blocking wait: the kernel wakes waiters as soon as the holder lets go, whereas
+        // polling lets a busy writer take the lock again and again while the others sleep.
+        // A holder keeps the lock only for one read-change-write of a small file.
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+const char* hiveNames[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT"};
+
+enum class LoadResult { Ok, Damaged, Unreadable };
+
+bool parseInto(const QByteArray& bytes, Tree& tree, QString* error)
+{
+    if (bytes.trimmed().isEmpty())
+        return true;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
+        return false;
+    }
+    if (!doc.isObject()) {
+        *error = QStringLiteral("the text is not a JSON object");
+        return false;
+    }
+    const QJsonValue keysValue = doc.object().value(QStringLiteral("keys"));
+    if (keysValue.isUndefined())
+        return true;
+    if (!keysValue.isObject()) {
+        *error = QStringLiteral("\"keys\" is not an object");
+        return false;
+    }
+    const QJsonObject keys = keysValue.toObject();
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        QStringList parts = splitPath(it.key());
+        int hive = -1;
+        if (!parts.isEmpty()) {
+            for (int h = 0; h < 2; ++h)
+                if (parts.first().compare(QLatin1String(hiveNames[h]), Qt::CaseInsensitive) == 0)
+                    hive = h;
+        }
+        if (hive < 0) {
+            *error = QStringLiteral("key \"%1\" is in no known hive").arg(it.key());
+            return false;
+        }
+        if (!it.value().isObject()) {
+            *error = QStringLiteral("key \"%1\" does not hold an object").arg(it.key());
+            return false;
+        }
+        parts.removeFirst();
+        Key* key = createKey(tree, RegHive(hive), parts.join(QLatin1Char('\\'))).first;
+        const QJsonObject values = it.value().toObject();
+        for (auto v = values.begin(); v != values.end(); ++v) {
+            Value value;
+            value.name = v.key();
+            if (v.value().isString()) {
+                value.type = RegValueType::String;
+                value.text = v.value().toString();
+            } else if (v.value().isDouble()) {
+                const double d = v.value().toDouble();
+                if (d != std::floor(d) || d < -2147483648.0 || d > 4294967295.0) {
+                    *error = QStringLiteral("value \"%1\" of key \"%2\" is not a 32-bit integer")
+                                 .arg(v.key(), it.key());
+                    return false;
+                }
+                value.type = RegValueType::Integer;
+                value.number = qint32(quint32(qint64(d)));
+            } else {
+                *error = QStringLiteral("value \"%1\" of key \"%2\" is neither text nor a number")
+                             .arg(v.key(), it.key());
+                return false;
+            }
+            const QString folded = fold(value.name);
+            if (!key->values.count(folded))
+                key->values.emplace(folded, std::move(value));
+        }
+    }
+    return true;
+}
+
+void serializeKey(const Key& key, const QString& path, bool isRoot, QJsonObject& out)
+{
+    if (!isRoot || !key.values.empty()) {
+        QJsonObject values;
+        for (const auto& [folded, value] : key.values) {
+            if (value.type == RegValueType::String)
+                values.insert(value.name, value.text);
+            else
+                values.insert(value.name, double(value.number));
+        }
+        out.insert(path, values);
+    }
+    for (const auto& [folded, sub] : key.subkeys)
+        serializeKey(*sub, path + QLatin1Char('\\') + sub->name, false, out);
+}
+
+QByteArray serialize(const Tree& tree)
+{
+    QJsonObject keys;
+    for (int h = 0; h < 2; ++h)
+        serializeKey(tree.roots[h], QLatin1String(hiveNames[h]), true, keys);
+    QJsonObject top;
+    top.insert(QStringLiteral("format"), QLatin1String(kFormatName));
+    top.insert(QStringLiteral("version"), 1);
+    top.insert(QStringLiteral("keys"), keys);
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+QString fold(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+QStringList splitPath(const QString& path)
+{
+    return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+const Key* findKey(const Tree& tree, RegHive hive, const QString& path)
+{
+    const Key* key = &tree.root(hive);
+    for (const QString& part : splitPath(path)) {
+        auto it = key->subkeys.find(fold(part));
+        if (it == key->subkeys.end())
+            return nullptr;
+        key = it->second.get();
+    }
+    return key;
+}
+
+Key* findKey(Tree& tree, RegHive hive, const QString& path)
+{
+    return const_cast<Key*>(findKey(const_cast<const Tree&>(tree), hive, path));
+}
+
+std::pair<Key*, bool> createKey(Tree& tree, RegHive hive, const QString& path)
+{
+    Key* key = &tree.root(hive);
+    bool created = false;
+    for (const QString& part : splitPath(path)) {
+        auto& slot = key->subkeys[fold(part)];
+        if (!slot) {
+            slot = std::make_unique<Key>();
+            slot->name = part;
+            created = true;
+        }
+        key = slot.get();
+    }
+    return {key, created};
+}
+
+Store& Store::instance()
+{
+    static Store store;
+    return store;
+}
+
+QString Store::filePath()
+{
+    const QString overridden = qEnvironmentVariable("ORVAL_REGISTRY_FILE");
+    if (!overridden.isEmpty())
+        return QFileInfo(overridden).absoluteFilePath();
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.config");
+    return dir + QStringLiteral("/orvaler/registry.json");
+}
+
+Store::FileStamp Store::stampOf(const QString& path)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtimeSec = st.st_mtim.tv_sec;
+    stamp.mtimeNsec = st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+void Store::switchToCurrentPath()
+{
+    const QString path = filePath();
+    if (path == m_path)
+        return;
+    m_path = path;
+    m_tree = Tree();
+    m_stamp = FileStamp();
+    m_loaded = false;
+}
+
+bool Store::cacheIsCurrent() const
+{
+    return m_loaded && !m_racy && stampOf(m_path) == m_stamp;
+}
+
+void Store::warnOnce(const FileStamp& stamp, const QString& text)
+{
+    for (const FileStamp& seen : m_warned)
+        if (seen == stamp)
+            return;
+    m_warned.push_back(stamp);
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fprintf(stderr, "Warning: %s\n", bytes.constData());
+    std::fflush(stderr);
+}
+
+bool Store::load(Damage damage)
+{
+    // The stamp is taken before the text: a file replaced in between then looks changed
+    // at the next read instead of being cached as current.
+    const FileStamp stamp = stampOf(m_path);
+    m_tree = Tree();
+    m_stamp = stamp;
+    m_loaded = true;
+    // A file changed within the file system's time-stamp granularity may change again
+    // without its stamp showing it; such a cache is trusted only once the file is older.
+    m_racy = stamp.mtimeSec >= QDateTime::currentSecsSinceEpoch() - 2;
+    if (!stamp.exists)
+        return true;
+
+    QFile file(m_path);
+    QString error;
+    if (stamp.size > kMaxFileSize) {
+        error = QStringLiteral("larger than %1 bytes").arg(kMaxFileSize);
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(m_path)) // replaced or removed since the stamp: read it later
+            return true;
+        warnOnce(stamp, QStringLiteral("the settings file \"%1\" cannot be read (%2); "
+                                       "settings are not loaded and will not be saved.")
+                            .arg(m_path, file.errorString()));
+        return false;
+    } else {
+        const QByteArray bytes = file.read(kMaxFileSize + 1);
+        file.close();
+        Tree parsed;
+        if (parseInto(bytes, parsed, &error)) {
+            m_tree = std::move(parsed);
+            return true;
+        }
+    }
+
+    if (damage == Damage::Defer) {
+        // Setting the file aside needs the lock; without it a good file that another
+        // process has just written in its place could be moved instead.
+        m_loaded = false;
+        return true;
+    }
+    if (damage == Damage::Keep) {
+        warnOnce(stamp, QStringLiteral("the settings file \"%1\" is damaged (%2); "
+                                       "the settings start empty.")
+                            .arg(m_path, error));
+        return true;
+    }
+    QString aside = m_path + QStringLiteral(".damaged-")
+                    + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = aside.section(QLatin1Char('~'), 0, 0) + QLatin1Char('~') + QString::number(n);
+    if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData())
+        == 0) {
+        warnOnce(stamp, QStringLiteral("the settings file \"%1\" is damaged (%2); it was kept as "
+                                       "\"%3\" and the settings start empty.")
+                            .arg(m_path, error, aside));
+        m_stamp = stampOf(m_path);
+    } else {
+        warnOnce(stamp, QStringLiteral("the settings file \"%1\" is damaged (%2) and could not "
+                                       "be set aside (%3); the settings start empty.")
+                            .arg(m_path, error, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return true;
+}
+
+void Store::read(const std::function<void(const Tree&)>& reader)
+{
+    std::lock_guard guard(m_mutex);
+    switchToCurrentPath();
+    if (!cacheIsCurrent()) {
+        load(Damage::Defer);
+        if (!m_loaded) {
+            // Damaged: look again under the lock and set the file aside.
+            FileLock lock;
+            QString error;
+            load(lock.acquire(m_path + QStringLiteral(".lock"), &error) ? Damage::SetAside
+                                                                        : Damage::Keep);
+        }
+    }
+    reader(m_tree);
+}
+
+void Store::write(const std::function<bool(Tree&)>& change)
+{
+    std::lock_guard guard(m_mutex);
+    switchToCurrentPath();
+    const QString dir = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(dir))
+        throw ERegistryException(QStringLiteral("Cannot create the folder \"%1\"").arg(dir));
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                   | QFileDevice::ExeOwner);
+    FileLock lock;
+    QString error;
+    if (!lock.acquire(m_path + QStringLiteral(".lock"), &error))
+        throw ERegistryException(
+            QStringLiteral("Cannot lock the settings file \"%1\": %2").arg(m_path, error));
+    // Always re-read under the lock: another process may have written a moment ago.
+    if (!load(Damage::SetAside)) {
+        m_loaded = false;
+        throw ERegistryException(
+            QStringLiteral("The settings file \"%1\" cannot be read, so it is not written").arg(m_path));
+    }
+    try {
+        if (!change(m_tree))
+            return;
+        save();
+    } catch (...) {
+        m_loaded = false; // the cache may now differ from the file
+        throw;
+    }
+}
+
+void Store::save()
+{
+    const bool isNew = !QFileInfo::exists(m_path);
+    QSaveFile file(m_path);
+    file.setDirectWriteFallback(false);
+    const QByteArray bytes = serialize(m_tree);
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    if (ok)
+        ok = ::fsync(file.handle()) == 0;
+    if (!ok || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw ERegistryException(
+            QStringLiteral("Cannot write the settings file \"%1\": %2").arg(m_path, reason));
+    }
+    if (isNew)
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_stamp = stampOf(m_path);
+    m_racy = true;
+    m_loaded = true;
+}
+
+} // namespace regstore
