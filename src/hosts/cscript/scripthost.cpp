@@ -1,0 +1,252 @@
+#include "hosts/cscript/scripthost.h"
+
+#include "hosts/cscript/console.h"
+#include "hosts/cscript/timelimit.h"
+#include "hosts/cscript/wscriptobject.h"
+#include "script/debugserver/debugserver.h"
+#include "script/runtime/objectfactory.h"
+#include "script/runtime/scriptengine.h"
+#include "script/runtime/scripterror.h"
+#include "util/registry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <cstdio>
+#include <mutex>
+
+namespace orval::hosts {
+
+using namespace orval::script;
+
+namespace {
+
+const char* const kSettingsKey = "Software\\Microsoft\\Windows Script\\Settings";
+const char* const kIEMainKey = "Software\\Microsoft\\Internet Explorer\\Main";
+
+void writeErr(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+void writeOut(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// Script files are UTF-8 unless they start with a UTF-16 byte order mark.
+QString decodeScript(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return decoder(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    return QString::fromUtf8(bytes);
+}
+
+ScriptErrorView viewOf(const ScriptError& e)
+{
+    ScriptErrorView v;
+    if (e.document) {
+        v.documentUrl = e.document->url();
+        v.documentName = e.document->name();
+    }
+    v.line = e.line;
+    v.column = e.column;
+    v.source = e.source;
+    v.description = e.description;
+    return v;
+}
+
+std::unique_ptr<ScriptEngine> createEngine(const QString& language)
+{
+#ifdef ORVAL_HAVE_VBSCRIPT
+    if (language == u"VBScript")
+        return createVBScriptEngine();
+#endif
+#ifdef ORVAL_HAVE_JSCRIPT
+    if (language == u"JScript")
+        return createJScriptEngine();
+#endif
+    Q_UNUSED(language);
+    return nullptr;
+}
+
+void registerSharedObjects()
+{
+#ifdef ORVAL_HAVE_HOSTOBJECTS
+    static std::once_flag once;
+    std::call_once(once, [] { registerHostObjects(ObjectFactory::instance()); });
+#endif
+}
+
+} // namespace
+
+DebugSettings DebugSettings::read()
+{
+    DebugSettings s;
+    s.debuggerDisabled =
+        TRegistry::readString(RegHive::CurrentUser, QString::fromLatin1(kIEMainKey), QStringLiteral("Disable Script Debugger")) ==
+        u"yes";
+    s.justInTime = !s.debuggerDisabled &&
+        TRegistry::readInteger(RegHive::CurrentUser, QString::fromLatin1(kSettingsKey), QStringLiteral("JITDebug")) == 1;
+    return s;
+}
+
+QString formatScriptError(const QString& scriptPath, const ScriptErrorView& error)
+{
+    QString where = !error.documentUrl.isEmpty() ? error.documentUrl
+        : !error.documentName.isEmpty()          ? error.documentName
+                                                 : scriptPath;
+    if (error.line >= 0)
+        where += QStringLiteral("(%1, %2)").arg(error.line + 1).arg(qMax(error.column, 0) + 1);
+    QString source = error.source.isEmpty() ? QStringLiteral("Script error") : error.source;
+    QString description = error.description.isEmpty() ? QStringLiteral("Unknown runtime error") : error.description;
+    return QStringLiteral("%1 %2: %3").arg(where, source, description);
+}
+
+ScriptHost::ScriptHost(HostOptions options, QString hostPath)
+    : options_(std::move(options)), hostPath_(std::move(hostPath))
+{
+}
+
+void ScriptHost::printError(const QString& text)
+{
+    if (!options_.batch)
+        writeErr(text + u'\n');
+}
+
+int ScriptHost::run()
+{
+    if (options_.logo && !options_.batch)
+        writeOut(QStringLiteral("Orvaler Script Host Version %1\n\n").arg(QCoreApplication::applicationVersion()));
+
+    if (options_.help || (options_.script.isEmpty() && !options_.hostSwitch)) {
+        writeOut(hostUsage());
+        return options_.help ? ExitOk : ExitHostError;
+    }
+    if (options_.hostSwitch && options_.script.isEmpty()) {
+        writeOut(QStringLiteral("cscript is the only script host here; the default host is unchanged.\n"));
+        return ExitOk;
+    }
+
+    const QFileInfo info(options_.script);
+    if (!info.isFile()) {
+        writeErr(QStringLiteral("Input Error: Can not find script file \"%1\".\n").arg(info.absoluteFilePath()));
+        return ExitHostError;
+    }
+    const QString language = scriptLanguage(options_);
+    if (language.isEmpty()) {
+        writeErr(QStringLiteral("Input Error: There is no script engine for file extension \".%1\".\n").arg(info.suffix()));
+        return ExitHostError;
+    }
+    return runScript(info.absoluteFilePath(), language);
+}
+
+int ScriptHost::runScript(const QString& path, const QString& language)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        writeErr(QStringLiteral("Input Error: Can not read script file \"%1\": %2\n").arg(path, file.errorString()));
+        return ExitHostError;
+    }
+    const QString text = decodeScript(file.readAll());
+    file.close();
+
+    const DebugSettings settings = DebugSettings::read();
+    bool debug = options_.debug;
+    if (debug && settings.debuggerDisabled) {
+        writeErr(QStringLiteral("Script debugging is disabled (\"Disable Script Debugger\" is \"yes\"); "
+                                "running without a debugger.\n"));
+        debug = false;
+    }
+
+    registerSharedObjects();
+    Console console(options_.batch);
+    // Declared before the engine: the WScript object the engine holds asks it about stops.
+    TimeLimit limit(options_.timeoutSeconds);
+    std::unique_ptr<ScriptEngine> engine = createEngine(language);
+    if (!engine) {
+        writeErr(QStringLiteral("Input Error: The %1 engine is not available in this build.\n").arg(language));
+        return ExitHostError;
+    }
+    engine->setSite(&console);
+    DebugController& controller = engine->debugController();
+    limit.onExpired([&controller] { controller.requestStop(); });
+
+    WScriptInfo wsInfo;
+    wsInfo.scriptFullName = path;
+    wsInfo.arguments = options_.arguments;
+    wsInfo.hostFullName = hostPath_;
+    wsInfo.timeoutSeconds = options_.timeoutSeconds;
+    engine->addNamedItem(QStringLiteral("WScript"),
+                         Ref<Dispatch>(new WScriptObject(wsInfo, console, [&limit] { return limit.expired(); })));
+
+    Document* document = nullptr;
+    try {
+        document = engine->addScript(text, QFileInfo(path).fileName(), path);
+    } catch (const ScriptError& e) {
+        printError(formatScriptError(path, viewOf(e)));
+        return ExitScriptError;
+    }
+
+    std::unique_ptr<DebugServer> server;
+    if (debug || settings.justInTime) {
+        DebugServer::Options serverOptions;
+        serverOptions.applicationName = QStringLiteral("Orvaler Script Host - %1").arg(QFileInfo(path).fileName());
+        serverOptions.rootNodeName =
+            QStringLiteral("%1 (process %2)").arg(QFileInfo(path).fileName()).arg(QCoreApplication::applicationPid());
+        serverOptions.justInTime = !debug;
+        server = std::make_unique<DebugServer>(*engine, serverOptions);
+        server->addDocument(document);
+        if (debug) {
+            QString error;
+            if (!server->publish(&error)) {
+                writeErr(QStringLiteral("Script debugging is not available: %1\n").arg(error));
+                server.reset();
+            } else if (options_.breakFirst) {
+                if (!server->debuggerConnected()) {
+                    writeErr(QStringLiteral("Waiting for a debugger to attach...\n"));
+                    while (!server->waitForDebugger(1000)) {
+                        if (limit.expired())
+                            break;
+                    }
+                }
+                server->breakAtNextStatement();
+            }
+        }
+    }
+    limit.setPauseCheck(server ? std::function<bool()>([&server] { return server->stopped(); }) : std::function<bool()>());
+    limit.start();
+
+    int exitCode = ExitOk;
+    try {
+        engine->run(document);
+    } catch (const ScriptError& e) {
+        printError(formatScriptError(path, viewOf(e)));
+        exitCode = ExitScriptError;
+    } catch (const ScriptQuit& quit) {
+        exitCode = quit.exitCode;
+    } catch (const ScriptAbort&) {
+        if (limit.expired()) {
+            printError(QStringLiteral("Script execution time was exceeded on script \"%1\".\n"
+                                      "Script execution was terminated.").arg(path));
+            exitCode = ExitTimeout;
+        } else {
+            exitCode = ExitAborted;
+        }
+    }
+    limit.cancel();
+    if (server)
+        server->shutdown();
+    return exitCode;
+}
+
+} // namespace orval::hosts
