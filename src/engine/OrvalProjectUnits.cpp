@@ -1,0 +1,217 @@
+// The units of a project: one per node of the application's document tree.
+
+#include "engine/OrvalProject.h"
+
+#include "engine/KyUnit.h"
+#include "engine/ProjectRegistry.h"
+#include "util/trace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+// Bounds against a peer that describes an endless or absurdly deep tree.
+constexpr int MaxTreeDepth = 256;
+constexpr int MaxChildrenPerNode = 100000;
+// A script file larger than this is not read from disk; the document's text is used.
+constexpr qint64 MaxScriptFileSize = 64 * 1024 * 1024;
+
+QString DecodeScriptFile(const QByteArray& data)
+{
+    if (auto encoding = QStringConverter::encodingForData(data)) {
+        QStringDecoder decoder(*encoding);
+        return decoder.decode(data);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(data);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(data);
+}
+
+// Lines as an editor's line list holds them: breaks are CR LF, CR or LF, and a break at
+// the very end starts no further line.
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+}  // namespace
+
+bool TOrvalProject::OwnsUnit(const TCustomUnit* unit) const
+{
+    if (!unit)
+        return false;
+    for (TKyUnit* u : m_units)
+        if (static_cast<const TCustomUnit*>(u) == unit)
+            return true;
+    return false;
+}
+
+TKyUnit* TOrvalProject::FindUnitByDocument(IUnknown* document) const
+{
+    if (!document)
+        return nullptr;
+    for (TKyUnit* unit : m_units)
+        if (unit->Document() == document || SameComObject(unit->Document(), document))
+            return unit;
+    return nullptr;
+}
+
+void TOrvalProject::AddUnit(IDebugApplicationNode* node)
+{
+    CheckInterface(node);
+    // A node may be reported twice (enumerated while opening, then announced by an event
+    // that was already on its way); its document keeps a single unit.
+    ComPtr<IDebugDocument> document;
+    if (SUCCEEDED(node->GetDocument(&document)) && document && FindUnitByDocument(document.get()))
+        return;
+
+    TKyUnit* unit = new TKyUnit(this, node);
+    m_units.append(unit);
+    NotifyProjects(this, pnUnitAdded, unit);
+    if (!OwnsUnit(unit))
+        return;
+    unit->SetOnTextChanged([this](TKyUnit* sender) { UnitTextChanged(sender); });
+    unit->OnAddChild = [this](IDebugApplicationNode* child) { AddUnit(child); };
+    unit->OnRemoveChild = [this](IDebugApplicationNode* child) { RemoveUnit(child); };
+}
+
+void TOrvalProject::UnitTextChanged(TKyUnit* unit)
+{
+    NotifyProjects(this, pnUnitChanged, unit);
+}
+
+void TOrvalProject::RemoveUnit(IDebugApplicationNode* node)
+{
+    if (m_clearingUnits || !node)
+        return;
+    // The unit on that very node first: a node of a host that is gone can no longer be
+    // asked for its document.
+    TKyUnit* unit = nullptr;
+    for (TKyUnit* u : m_units) {
+        if (u->NodeSink() && SameComObject(u->NodeSink()->Node(), node)) {
+            unit = u;
+            break;
+        }
+    }
+    if (!unit) {
+        ComPtr<IDebugDocument> document;
+        if (FAILED(node->GetDocument(&document)) || !document)
+            return;
+        unit = FindUnitByDocument(document.get());
+    }
+    if (!unit)
+        return;
+    NotifyProjects(this, pnUnitRemoved, unit);
+    if (OwnsUnit(unit))
+        FreeUnit(unit);
+}
+
+void TOrvalProject::FreeUnit(TKyUnit* unit)
+{
+    m_units.removeOne(unit);
+    if (m_currentUnit == unit)
+        m_currentUnit = nullptr;
+    if (m_runToCursorUnit == unit) {
+        m_runToCursorUnit = nullptr;
+        m_runToCursorPending = false;
+    }
+    delete unit;
+}
+
+void TOrvalProject::ClearUnits()
+{
+    m_clearingUnits = true;
+    while (!m_units.isEmpty())
+        FreeUnit(m_units.last());
+    m_clearingUnits = false;
+}
+
+void TOrvalProject::LoadNodes()
+{
+    LoadNodeTree(CheckInterface(m_rootNodeSink->Node()), 0);
+}
+
+void TOrvalProject::LoadNodeTree(IDebugApplicationNode* node, int depth)
+{
+    if (depth >= MaxTreeDepth) {
+        TraceFailure(QStringLiteral("TOrvalProject.LoadNodes Raised.EEngineError:document tree too deep"));
+        return;
+    }
+    ComPtr<IEnumDebugApplicationNodes> children;
+    OleCheck(node->EnumChildren(&children));
+    CheckInterface(children.get());
+    OleCheck(children->Reset());
+    for (int i = 0; i < MaxChildrenPerNode; ++i) {
+        ComPtr<IDebugApplicationNode> child;
+        ULONG fetched = 0;
+        OleCheck(children->Next(1, &child, &fetched));
+        if (fetched == 0 || !child)
+            break;
+        AddUnit(child.get());
+        LoadNodeTree(child.get(), depth + 1);
+    }
+}
+
+void TOrvalProject::GetUnitName(TCustomUnit* unit, QString& name)
+{
+    name = OwnsUnit(unit) ? unit->Name() : QString();
+}
+
+void TOrvalProject::GetUnits(QList<TCustomUnit*>& list)
+{
+    for (TKyUnit* unit : m_units)
+        list.append(unit);
+}
+
+void TOrvalProject::GetUnitText(TCustomUnit* unit, QString& text)
+{
+    text.clear();
+    if (OwnsUnit(unit))
+        unit->GetText(text);
+}
+
+void TOrvalProject::LoadUnitText(TCustomUnit* unit, QStringList& strings)
+{
+    strings.clear();
+    if (!OwnsUnit(unit))
+        return;
+    QString text;
+    const QFileInfo info(unit->FileName());
+    bool loaded = false;
+    // Only a regular file of sensible size: the name comes from the host.
+    if (!unit->FileName().isEmpty() && info.isFile() && info.size() <= MaxScriptFileSize) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly)) {
+            text = DecodeScriptFile(file.readAll());
+            loaded = true;
+        }
+    }
+    if (!loaded)
+        unit->GetText(text);
+    strings = SplitLines(text);
+}
+
+TOrvalParser* TOrvalProject::GetUnitParser(TCustomUnit* unit)
+{
+    return OwnsUnit(unit) ? unit->GetParser() : nullptr;
+}
