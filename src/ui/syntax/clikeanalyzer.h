@@ -11,11 +11,12 @@ public:
   QString LexerName() const override;
   QString Extensions() const override;
   QString LineComment() const override { return QStringLiteral("//"); }
+  int InitialState() const override { return InitialState_; }
   int Tokenize(const char *text, int pos, int end, int state, TSynTokenSink &out) const override;
 
   enum Rule { rLineComment, rBlockComment, rReservedWord, rIdentifier, rVariable, rSymbol, rString,
               rCharString, rTemplate, rInteger, rFloat, rHex, rRegExp, rUnknown };
-  static constexpr int InitialState = 4;   // a script starts where a regular expression may stand
+  static constexpr int InitialState_ = 4;   // a script starts where a regular expression may stand
 
 private:
   bool IsKeyword(const char *text, int start, int end) const;

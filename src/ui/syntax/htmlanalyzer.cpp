@@ -1,6 +1,5 @@
 #include "ui/syntax/htmlanalyzer.h"
 
-#include "ui/syntax/clikeanalyzer.h"
 
 #include <cstring>
 
@@ -59,7 +58,7 @@ int UpdatePendingKind(int state, const char *text, int start, int end) {
 
 int InitialSub(int kind) {
   const TSyntAnalyzer *a = THtmlAnalyzer::BlockAnalyzer(kind);
-  int sub = (a && (a->Id() == saJavaScript || a->Id() == saPhp)) ? TCLikeAnalyzer::InitialState : 0;
+  int sub = a ? a->InitialState() : 0;
   if (kind != THtmlAnalyzer::bkAsp && kind != THtmlAnalyzer::bkPhp2)
     sub |= SubCommentAllowed;
   return sub;

@@ -19,10 +19,7 @@ void TSyntAnalysis::Analyze(const TSyntAnalyzer *analyzer, const QByteArray &utf
     return;
   FSink.WantSpans = true;
   FSink.Tokens.reserve(size_t(FText.size() / 5 + 16));
-  int state = 0;
-  if (analyzer->Id() == saJavaScript || analyzer->Id() == saPhp)
-    state = 4;  // a script starts where a regular expression may stand
-  analyzer->Tokenize(FText.constData(), 0, int(FText.size()), state, FSink);
+  analyzer->Tokenize(FText.constData(), 0, int(FText.size()), analyzer->InitialState(), FSink);
 }
 
 QString TSyntAnalysis::TokenText(int i) const {

@@ -37,6 +37,8 @@ public:
   // Extensions as one blank-separated list ("vb vbs").
   virtual QString Extensions() const = 0;
   virtual QString LineComment() const { return {}; }
+  // The state a text starts in.
+  virtual int InitialState() const { return 0; }
   const std::vector<TRule> &Rules() const { return FRules; }
   QString RuleName(int rule) const;
 

@@ -1,0 +1,114 @@
+#include "ui/editor/synlexeradapter.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
+#include <vector>
+
+TSynLexerAdapter::TSynLexerAdapter(const TSyntAnalyzer *analyzer, QObject *parent)
+    : QsciLexerCustom(parent), FAnalyzer(analyzer), FLanguage(analyzer->LexerName().toUtf8()) {
+  setDefaultFont(EditorFont());
+  setFont(EditorFont(), -1);
+  setFont([] { QFont f = EditorFont(); f.setBold(true); return f; }(), ssReservedWord);
+}
+
+QFont TSynLexerAdapter::EditorFont() {
+  // "Courier New" where it exists; fontconfig maps it to a metric-compatible monospace font here
+  QFont f(QStringLiteral("Courier New"));
+  f.setStyleHint(QFont::TypeWriter);
+  f.setFixedPitch(true);
+  f.setPixelSize(13);
+  return f;
+}
+
+const char *TSynLexerAdapter::language() const { return FLanguage.constData(); }
+
+QString TSynLexerAdapter::description(int style) const {
+  if (style < 0 || style >= ssStyleCount)
+    return QString();
+  return SynStyleName(style);
+}
+
+QColor TSynLexerAdapter::defaultColor(int style) const {
+  switch (style) {
+  case ssComment: return QColor(0x00, 0x80, 0x00);
+  case ssReservedWord: return QColor(0x00, 0x00, 0x80);
+  case ssString:
+  case ssAttributeValue: return QColor(0x00, 0x00, 0xFF);
+  case ssNumber:
+  case ssDateConst: return QColor(0x80, 0x00, 0x80);
+  case ssTag: return QColor(0x80, 0x00, 0x00);
+  case ssAttribute: return QColor(0xFF, 0x00, 0x00);
+  case ssEntity: return QColor(0x00, 0x80, 0x80);
+  case ssDirective: return QColor(0x80, 0x80, 0x80);
+  case ssRegExp: return QColor(0x80, 0x40, 0x00);
+  case ssVariable: return QColor(0x00, 0x60, 0x60);
+  case ssServerBlock: return QColor(0x00, 0x00, 0x00);
+  default: return QColor(0x00, 0x00, 0x00);
+  }
+}
+
+QColor TSynLexerAdapter::defaultPaper(int style) const {
+  if (style == ssServerBlock)
+    return QColor(0xFF, 0xFF, 0xC0);
+  return QColor(0xFF, 0xFF, 0xFF);
+}
+
+QFont TSynLexerAdapter::defaultFont(int style) const {
+  QFont f = EditorFont();
+  if (style == ssReservedWord)
+    f.setBold(true);
+  if (style == ssComment)
+    f.setItalic(true);
+  return f;
+}
+
+void TSynLexerAdapter::styleText(int start, int end) {
+  QsciScintilla *ed = editor();
+  if (!ed || end <= start)
+    return;
+  const int docLen = int(ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  const int firstLine = int(ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start));
+  const int lastLine = int(ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end - 1));
+  const int rangeStart = int(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, firstLine));
+  int rangeEnd = int(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, lastLine + 1));
+  if (rangeEnd < 0 || rangeEnd < rangeStart)
+    rangeEnd = docLen;
+  const int len = rangeEnd - rangeStart;
+  if (len <= 0)
+    return;
+  const char *text = reinterpret_cast<const char *>(
+      ed->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, rangeStart, len));
+  if (!text)
+    return;
+
+  const long prev = firstLine > 0 ? ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, firstLine - 1) : -1;
+  int state = prev >= 0 ? int(prev & SynStateMask) : FAnalyzer->InitialState();
+  int depth = prev >= 0 ? int((prev >> 16) & 0x7FFF) : 0;
+
+  std::vector<char> styles(static_cast<size_t>(len), static_cast<char>(ssDefault));
+  TSynTokenSink sink;
+  int lineStart = 0;
+  for (int line = firstLine; line <= lastLine && lineStart < len; ++line) {
+    int next = int(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1)) - rangeStart;
+    if (next <= lineStart || next > len)
+      next = len;
+    sink.Tokens.clear();
+    state = FAnalyzer->Tokenize(text, lineStart, next, state, sink) & SynStateMask;
+    int delta = 0;
+    for (const TSynToken &t : sink.Tokens) {
+      std::fill(styles.begin() + t.StartPos, styles.begin() + std::min(t.EndPos, next), char(t.Style));
+      delta += t.Fold;
+    }
+    int level = QsciScintillaBase::SC_FOLDLEVELBASE + depth;
+    if (delta > 0)
+      level |= QsciScintillaBase::SC_FOLDLEVELHEADERFLAG;
+    if (ed->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line) != level)
+      ed->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, line, level);
+    depth = std::clamp(depth + delta, 0, 0x7FFF);
+    ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, long(state) | (long(depth) << 16));
+    lineStart = next;
+  }
+  startStyling(rangeStart);
+  ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, len, styles.data());
+}
