@@ -1,5 +1,8 @@
 #include "platform/platform.h"
 
+#include "platform/local/hostwindows.h"
+#include "platform/local/machinedebugmanager.h"
+
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv)
 {
     if (!ppv)
@@ -9,22 +12,24 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
         return CLASS_E_NOAGGREGATION;
     if (!(rclsid == CLSID_MachineDebugManager) || (dwClsContext & CLSCTX_ALL) == 0)
         return REGDB_E_CLASSNOTREG;
-    (void)riid;
-    // The local machine debug manager is not built yet.
-    return REGDB_E_CLASSNOTREG;
+    ComPtr<orval::platform::MachineDebugManager> manager;
+    const HRESULT hr = orval::platform::MachineDebugManager::Create(&manager);
+    if (FAILED(hr))
+        return hr;
+    return manager->QueryInterface(riid, ppv);
 }
 
-bool EnumThreadWindows(DWORD, const std::function<bool(HWND)>&)
+bool EnumThreadWindows(DWORD dwThreadId, const std::function<bool(HWND)>& callback)
 {
-    return false;
+    return orval::platform::EnumHostThreadWindows(dwThreadId, callback);
 }
 
-bool IsWindowVisible(HWND)
+bool IsWindowVisible(HWND hwnd)
 {
-    return false;
+    return orval::platform::IsHostWindowVisible(hwnd);
 }
 
-bool SetForegroundWindow(HWND)
+bool SetForegroundWindow(HWND hwnd)
 {
-    return false;
+    return orval::platform::ActivateHostWindow(hwnd);
 }

@@ -32,8 +32,14 @@ Message SyncRequester::call(const QString& op, const QJsonObject& args, int time
         case FramedConnection::WaitResult::Message:
             break;
         }
-        if (m.kind == Message::Kind::Reply && m.id == id)
+        if (m.kind == Message::Kind::Reply && m.id == id) {
+            // What came in the same read behind the reply is already off the socket, so
+            // no readiness notification will announce it: queue it now.
+            Message rest;
+            while (connection_.takeMessage(&rest))
+                keep(std::move(rest));
             return m;
+        }
         keep(std::move(m));
     }
 }

@@ -430,6 +430,25 @@ TEST(SyncRequester, QueuesEventsInOrderAndBoundsTheWait)
     EXPECT_EQ(order, QStringList({ "one", "two", "three" }));
 }
 
+TEST(SyncRequester, AnEventRightBehindTheReplyIsQueuedAtOnce)
+{
+    // Both arrive in one read: no readiness notification will ever announce the event.
+    Pair p;
+    FramedConnection peer(::dup(p.raw));
+    SyncRequester req(*p.conn);
+    std::thread host([&] {
+        Message m;
+        ASSERT_EQ(peer.waitMessage(&m, 2000), FramedConnection::WaitResult::Message);
+        const QByteArray both = frameMessage(Message::reply(m.id, 0)) + frameMessage(Message::event("after"));
+        ASSERT_EQ(::write(p.raw, both.constData(), both.size()), both.size());
+    });
+    EXPECT_EQ(req.call("app.info").status, status::Ok);
+    host.join();
+    Message m;
+    ASSERT_TRUE(req.takePending(&m));
+    EXPECT_EQ(m.name, "after");
+}
+
 TEST(SyncRequester, ClosedPeerFailsAtOnce)
 {
     Pair p;
