@@ -1,0 +1,21 @@
+#include "script/hostobjects/dictionary.h"
+#include "script/hostobjects/filesystemobject.h"
+#include "script/hostobjects/regexpobject.h"
+#include "script/hostobjects/shell.h"
+#include "script/runtime/objectfactory.h"
+
+namespace orval::script {
+
+void registerHostObjects(ObjectFactory& factory)
+{
+    factory.registerClass(QStringLiteral("Scripting.Dictionary"),
+                          [] { return Ref<Dispatch>(new host::Dictionary()); });
+    factory.registerClass(QStringLiteral("Scripting.FileSystemObject"),
+                          [] { return Ref<Dispatch>(new host::FileSystemObject()); });
+    factory.registerClass(QStringLiteral("WScript.Shell"),
+                          [] { return Ref<Dispatch>(new host::WshShell()); });
+    factory.registerClass(QStringLiteral("VBScript.RegExp"),
+                          [] { return Ref<Dispatch>(new host::RegExpObject()); });
+}
+
+} // namespace orval::script
