@@ -118,7 +118,7 @@ void Resolver::resolveIdent(IdentExpr& id, bool)
     id.res = Res::Global;
     id.global = in.global(id.lower, id.name, true);
     id.mustBeDeclared = optionExplicit;
-    if (assigning)
+    if (assigning && !optionExplicit)
         id.global->assigned = true;
 }
 
@@ -131,7 +131,7 @@ void Resolver::resolveBlock(Block& block)
 void IdentExpr::resolve(Resolver& r)
 {
     r.resolveIdent(*this, r.assigning);
-    if (res == Res::Global && r.assigning)
+    if (res == Res::Global && r.assigning && !r.optionExplicit)
         global->assigned = true;
 }
 

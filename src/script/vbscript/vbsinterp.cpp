@@ -532,7 +532,7 @@ Variant IdentExpr::eval(Interp& in)
             Args none;
             return in.callProc(g->proc, nullptr, none);
         }
-        if (mustBeDeclared && !g->declared)
+        if (mustBeDeclared && !g->declared && !g->assigned)
             in.raise(500, name);
         return g->value;
     }
@@ -561,7 +561,7 @@ Variant* IdentExpr::ref(Interp& in)
     case Res::Global:
         if (global->proc || global->isConst)
             return nullptr;
-        if (mustBeDeclared && !global->declared)
+        if (mustBeDeclared && !global->declared && !global->assigned)
             in.raise(500, name);
         return &global->value;
     default:
@@ -583,7 +583,7 @@ void IdentExpr::assign(Interp& in, Variant&& value, bool isSet)
     case Res::Global:
         if (global->isConst || global->proc || global->cls)
             in.raise(501);
-        if (mustBeDeclared && !global->declared)
+        if (mustBeDeclared && !global->declared && !global->assigned)
             in.raise(500, name);
         Interp::store(global->value, std::move(value), isSet);
         return;
