@@ -30,6 +30,12 @@
 #include <QString>
 #include <QStringList>
 
+// The program's own settings root below HKEY_CURRENT_USER.
+inline QString OrvalRegistryRoot()
+{
+    return QStringLiteral("Software\\PelcoraSoft\\OrvalDebugger\\1.x");
+}
+
 class TRegistryKey {
 public:
     // A key that is not open: exists() is false, reads give defaults, writes throw.

@@ -351,10 +351,14 @@ void Store::write(const std::function<bool(Tree&)>& change)
     std::lock_guard guard(m_mutex);
     switchToCurrentPath();
     const QString dir = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(dir))
-        throw ERegistryException(QStringLiteral("Cannot create the folder \"%1\"").arg(dir));
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                   | QFileDevice::ExeOwner);
+    if (!QFileInfo(dir).isDir()) {
+        if (!QDir().mkpath(dir))
+            throw ERegistryException(QStringLiteral("Cannot create the folder \"%1\"").arg(dir));
+        // Only a folder made here is made private; an existing one (ORVAL_REGISTRY_FILE may
+        // point anywhere) keeps the permissions its owner gave it.
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                       | QFileDevice::ExeOwner);
+    }
     FileLock lock;
     QString error;
     if (!lock.acquire(m_path + QStringLiteral(".lock"), &error))

@@ -25,19 +25,93 @@ const MemberTable& members()
     return table;
 }
 
-QString decodeFile(const QByteArray& bytes, bool unicode)
+constexpr qint64 kChunk = 64 * 1024;
+
+enum class FileEncoding { Unknown, Utf8, Utf16LE, Latin1 };
+
+// Bytes at the end of `bytes` that start a character the chunk does not finish.
+qsizetype unfinishedTail(const QByteArray& bytes, FileEncoding encoding)
 {
-    if (bytes.startsWith("\xFF\xFE") || (unicode && !bytes.startsWith("\xEF\xBB\xBF"))) {
-        QStringDecoder utf16(QStringDecoder::Utf16LE);
-        const bool bom = bytes.startsWith("\xFF\xFE");
-        return utf16(bom ? bytes.mid(2) : bytes);
+    const qsizetype n = bytes.size();
+    if (encoding == FileEncoding::Utf16LE) {
+        qsizetype tail = n % 2;
+        if (n - tail >= 2) {
+            const uint16_t last = uint8_t(bytes[n - tail - 2]) | (uint16_t(uint8_t(bytes[n - tail - 1])) << 8);
+            if (last >= 0xD800 && last <= 0xDBFF) // first half of a surrogate pair
+                tail += 2;
+        }
+        return tail;
     }
-    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(body);
-    if (utf8.hasError())
-        return QString::fromLatin1(body);
-    return text;
+    if (encoding != FileEncoding::Utf8)
+        return 0;
+    for (qsizetype i = n - 1; i >= 0 && i >= n - 4; --i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        if ((b & 0xC0) == 0x80)
+            continue; // continuation byte: look further back for the lead
+        const int length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+        return i + length > n ? n - i : 0;
+    }
+    return 0;
+}
+
+// Reads a file a chunk at a time, so that a large file read line by line is never held
+// whole. The encoding is settled by the first chunk: a byte-order mark, the Unicode flag,
+// or else UTF-8 when that chunk is valid UTF-8 and Latin-1 when it is not. A character cut
+// by a chunk's end is carried over to the next chunk.
+std::function<bool(QString&)> fileReader(std::unique_ptr<QFile> file, bool unicode)
+{
+    struct State {
+        std::unique_ptr<QFile> file;
+        FileEncoding encoding = FileEncoding::Unknown;
+        QByteArray carry;
+    };
+    auto state = std::make_shared<State>();
+    state->file = std::move(file);
+    return [state, unicode](QString& chunk) {
+        if (!state->file)
+            return false;
+        QByteArray bytes = state->carry + state->file->read(kChunk);
+        state->carry.clear();
+        const bool last = state->file->atEnd();
+        if (state->encoding == FileEncoding::Unknown) {
+            if (bytes.startsWith("\xFF\xFE")) {
+                state->encoding = FileEncoding::Utf16LE;
+                bytes.remove(0, 2);
+            } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+                state->encoding = FileEncoding::Utf8;
+                bytes.remove(0, 3);
+            } else if (unicode) {
+                state->encoding = FileEncoding::Utf16LE;
+            } else {
+                state->encoding = FileEncoding::Utf8;
+                const qsizetype tail = last ? 0 : unfinishedTail(bytes, FileEncoding::Utf8);
+                QStringDecoder probe(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                // The decoding runs when the result is taken as a string.
+                const QString probed = probe.decode(QByteArrayView(bytes).first(bytes.size() - tail));
+                Q_UNUSED(probed);
+                if (probe.hasError())
+                    state->encoding = FileEncoding::Latin1;
+            }
+        }
+        if (last)
+            state->file.reset();
+        if (!last) {
+            const qsizetype tail = unfinishedTail(bytes, state->encoding);
+            state->carry = bytes.right(tail);
+            bytes.chop(tail);
+        }
+        if (bytes.isEmpty() && last)
+            return false;
+        if (state->encoding == FileEncoding::Latin1) {
+            chunk = QString::fromLatin1(bytes);
+        } else {
+            QStringDecoder decoder(state->encoding == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE
+                                                                           : QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless);
+            chunk = decoder.decode(bytes);
+        }
+        return true;
+    };
 }
 
 } // namespace
@@ -67,12 +141,11 @@ Ref<TextStream> TextStream::openFile(const QString& path, IOMode mode, bool crea
             if (!file->open(QIODevice::WriteOnly))
                 raise(err::PermissionDenied);
             file->close();
-        } else {
-            if (!file->open(QIODevice::ReadOnly))
-                raise(err::PermissionDenied);
-            stream->text_ = decodeFile(file->readAll(), stream->unicode_);
-            file->close();
+            return stream;
         }
+        if (!file->open(QIODevice::ReadOnly))
+            raise(err::PermissionDenied);
+        stream->more_ = fileReader(std::move(file), stream->unicode_);
         return stream;
     }
     const QIODevice::OpenMode openMode = mode == IOMode::ForAppending
@@ -90,7 +163,13 @@ Ref<TextStream> TextStream::reader(std::function<bool(QString&)> pull)
 {
     Ref<TextStream> stream(new TextStream());
     stream->mode_ = IOMode::ForReading;
-    stream->pull_ = std::move(pull);
+    stream->more_ = [pull = std::move(pull)](QString& chunk) {
+        QString line;
+        if (!pull(line))
+            return false;
+        chunk = line + QLatin1Char('\n');
+        return true;
+    };
     stream->newline_ = QStringLiteral("\n");
     return stream;
 }
@@ -140,13 +219,13 @@ void TextStream::requireWriting() const
 
 void TextStream::fill(qsizetype n)
 {
-    while (pull_ && text_.size() - pos_ < n) {
-        QString line;
-        if (!pull_(line)) {
-            pull_ = nullptr; // end of input stays the end
+    while (more_ && text_.size() - pos_ < n) {
+        QString chunk;
+        if (!more_(chunk)) {
+            more_ = nullptr; // the end of the input stays the end
             return;
         }
-        text_ += line + QLatin1Char('\n');
+        text_ += chunk;
     }
 }
 
@@ -160,7 +239,7 @@ qsizetype TextStream::findLineEnd()
                 return i;
         }
         from = text_.size();
-        if (!pull_)
+        if (!more_)
             return -1;
         fill(text_.size() - pos_ + 1);
         if (text_.size() == from)
@@ -270,7 +349,7 @@ Variant TextStream::invoke(const QString& name, unsigned kinds, Args& args)
         requireReading();
         if (atEnd())
             raise(err::InputPastEndOfFile);
-        while (pull_)
+        while (more_)
             fill(text_.size() - pos_ + 1);
         return consume(text_.size() - pos_);
     }
@@ -334,7 +413,12 @@ Variant TextStream::invoke(const QString& name, unsigned kinds, Args& args)
         const int32_t n = args[0].toLong();
         if (n < 0)
             raise(err::InvalidCall);
-        write(newline_.repeated(n));
+        // In pieces: a huge count must not become one huge string.
+        for (int32_t done = 0; done < n;) {
+            const int32_t now = std::min<int32_t>(n - done, 4096);
+            write(newline_.repeated(now));
+            done += now;
+        }
         return {};
     }
     case Line:

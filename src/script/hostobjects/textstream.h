@@ -1,8 +1,8 @@
 #pragma once
 // TextStream: a text file opened by the file system object, or a host's standard stream.
 //
-// A reading stream holds the text read so far and pulls more through `pull` (a console)
-// or has it all at once (a file). Lines end at CR LF, LF or a lone CR. Files are read as
+// A reading stream holds the text read but not yet consumed and pulls more when it needs
+// it: a file a chunk at a time, a console a line at a time. Lines end at CR LF, LF or a lone CR. Files are read as
 // UTF-16 when they start with its byte-order mark or are opened as Unicode, otherwise as
 // UTF-8 (a leading UTF-8 mark is dropped; bytes that are not UTF-8 are read as Latin-1).
 // Files are written as UTF-8, or UTF-16 LE with a mark when opened as Unicode; WriteLine
@@ -57,7 +57,9 @@ private:
     bool open_ = true;
     QString text_;
     qsizetype pos_ = 0;
-    std::function<bool(QString&)> pull_;
+    // More text for a reading stream (a file's next chunk, a console's next line); null
+    // once the input has ended.
+    std::function<bool(QString& chunk)> more_;
     std::function<void(const QString&)> push_;
     std::unique_ptr<QFile> file_;
     bool unicode_ = false;

@@ -126,6 +126,30 @@ TEST_F(TextFiles, UnicodeAndUtf8Text)
     EXPECT_EQ(call(call(fso, "OpenTextFile", {file}), "ReadAll").toString(), QStringLiteral("caf\u00e9"));
 }
 
+TEST_F(TextFiles, LargeFilesReadAcrossChunkBoundaries)
+{
+    // Lines of odd byte lengths with two-, three- and four-byte characters, so that chunk
+    // ends fall inside characters and inside CR LF pairs.
+    QStringList lines;
+    for (int i = 0; i < 9000; ++i)
+        lines << QStringLiteral("%1 caf\u00e9 \u4e2d\U0001F600 %2").arg(i).arg(QString(i % 7, QLatin1Char('x')));
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    for (bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode ? "UTF-16" : "UTF-8");
+        Variant out = call(fso, "CreateTextFile", {file, true, unicode});
+        call(out, "Write", {text});
+        call(out, "Close");
+        ASSERT_GT(bytes().size(), 3 * 64 * 1024);
+        Variant in = call(fso, "OpenTextFile", {file, ForReading, false, unicode ? -1 : 0});
+        QStringList read;
+        while (!call(in, "AtEndOfStream").toBool())
+            read << call(in, "ReadLine").toString();
+        EXPECT_EQ(read, lines);
+        EXPECT_EQ(call(in, "Line").toLong(), 9000);
+        EXPECT_EQ(call(call(fso, "OpenTextFile", {file}), "ReadAll").toString(), text);
+    }
+}
+
 TEST(ConsoleStreams, ReaderPullsLinesOnDemand)
 {
     QStringList input{"alpha", "beta"};

@@ -5,13 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 
 namespace {
 
-const QString kRoot = QStringLiteral("Software\\PelcoraSoft\\OrvalDebugger\\1.x");
+const QString kRoot = OrvalRegistryRoot();
 
 using Registry = RegistryFixture;
 
@@ -218,6 +219,24 @@ TEST_F(Registry, FileIsReadableJsonAndOutsideChangesAreSeen)
     // and a write keeps what the person put there
     TRegistry::writeString(RegHive::CurrentUser, "Software\\Edited", "T", "y");
     EXPECT_EQ(TRegistry::readString(RegHive::CurrentUser, "Software\\Edited", "S"), QStringLiteral("x"));
+}
+
+TEST_F(Registry, PermissionsOfAnExistingFolderAreLeftAlone)
+{
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), open));
+    ASSERT_TRUE(TRegistry::writeInteger(RegHive::CurrentUser, "Software\\P", "v", 1));
+    EXPECT_EQ(QFileInfo(dir.path()).permissions() & 0x7077, open & 0x7077);
+
+    // a folder the store makes itself is private
+    const QString nested = dir.filePath("made/by/store/registry.json");
+    qputenv("ORVAL_REGISTRY_FILE", nested.toLocal8Bit());
+    ASSERT_TRUE(TRegistry::writeInteger(RegHive::CurrentUser, "Software\\P", "v", 1));
+    EXPECT_EQ(QFileInfo(QFileInfo(nested).absolutePath()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(nested).permissions() & 0x0077, 0);
 }
 
 struct DamageCase {
