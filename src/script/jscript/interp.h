@@ -1,0 +1,173 @@
+#pragma once
+// The JScript interpreter: the realm of built-in objects, conversions, calls, errors, and
+// the call stack a debugger inspects.
+
+#include "script/jscript/ast.h"
+#include "script/jscript/parser.h"
+#include "script/runtime/debugcontroller.h"
+#include "script/runtime/scriptengine.h"
+#include "script/runtime/variant.h"
+
+#include <memory>
+#include <vector>
+
+namespace orval::script::js {
+
+enum class ErrorType { Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError, Count };
+
+// A JScript exception in flight.
+struct JsThrow {
+    Value value;
+    Statement* statement = nullptr; // where it was thrown
+};
+
+struct Frame {
+    JsFunction* callee = nullptr; // null for global and eval code
+    FunctionInfo* info = nullptr;
+    Env* env = nullptr;
+    Value thisv;
+    Statement* stmt = nullptr;
+    CallArgs args{nullptr, 0};
+    bool isEval = false;
+    bool debuggerEval = false; // an evaluation the debugger asked for
+};
+
+struct Atoms {
+    JsString *length, *prototype, *constructor, *toString, *valueOf, *message, *name, *number,
+        *description, *lastIndex, *source, *global, *ignoreCase, *multiline, *index, *input,
+        *callee, *arguments, *eval, *empty, *undefined, *join;
+};
+
+class Interp {
+public:
+    Interp();
+    ~Interp();
+    Interp(const Interp&) = delete;
+    Interp& operator=(const Interp&) = delete;
+
+    DebugController ctl;
+    ScriptSite* site = nullptr;
+    Atoms a;
+
+    Ref<JsObject> global;
+    Ref<Env> globalEnv;
+    Ref<JsObject> objectProto, functionProto, arrayProto, stringProto, numberProto, booleanProto,
+        dateProto, regexpProto, enumeratorProto, vbarrayProto;
+    Ref<JsObject> errorProtos[int(ErrorType::Count)];
+    Ref<JsObject> objectCtor, functionCtor, arrayCtor, regexpCtor;
+
+    std::vector<Frame*> frames;
+    int depth() const { return frames.empty() ? 0 : int(frames.size()) - 1; }
+    Statement* currentStatement() const { return frames.empty() ? nullptr : frames.back()->stmt; }
+    int handlers = 0; // try blocks with a catch that are running
+
+    // RegExp.$1..$9, lastMatch ...
+    QString regexpInput;
+    regex::Match regexpLast;
+
+    // Items the host named (WScript), and those whose members are global too.
+    std::vector<Ref<JsObject>> globalMemberItems;
+
+    // ---- conversions --------------------------------------------------------------
+    bool toBoolean(const Value& v) const;
+    double toNumber(const Value& v);
+    Value toPrimitive(const Value& v, int hint = 0); // 0 default, 1 number, 2 string
+    QString toString(const Value& v);
+    Value toStringValue(const Value& v); // a string Value, reusing the JsString when it is one
+    JsString* toKey(const Value& v);    // interned property key
+    Ref<JsObject> toObject(const Value& v);
+    QString typeOf(const Value& v) const;
+    bool strictEquals(const Value& a, const Value& b) const;
+    bool looseEquals(const Value& a, const Value& b);
+    // a < b with ECMAScript's rules; undefined when either is NaN (returned as -1).
+    int lessThan(const Value& a, const Value& b, bool leftFirst);
+    Value add(const Value& a, const Value& b);
+
+    // ---- properties on any value ---------------------------------------------------
+    Value getMember(const Value& base, JsString* key);
+    Value getIndexed(const Value& base, const Value& key);
+    void putMember(const Value& base, JsString* key, const Value& v);
+    void putIndexed(const Value& base, const Value& key, const Value& v);
+
+    // ---- calls --------------------------------------------------------------------
+    Value call(const Value& f, const Value& thisv, CallArgs args);
+    Value construct(const Value& f, CallArgs args);
+    Value callFunction(JsFunction* f, const Value& thisv, CallArgs args, bool construct);
+    // A method of a host object by name (late bound), or a JScript property called.
+    Value callMember(const Value& base, JsString* key, CallArgs args);
+    void checkStack();
+
+    // ---- objects ------------------------------------------------------------------
+    Ref<JsObject> newObject();
+    Ref<JsArray> newArray();
+    Ref<JsFunction> newNative(const char* name, NativeFn fn, int length);
+    Ref<JsFunction> defineNative(JsObject* on, const char* name, NativeFn fn, int length);
+    Ref<JsFunction> makeClosure(FunctionInfo* info, Env* scope);
+    Ref<JsObject> makeError(ErrorType type, int number, const QString& message);
+    Value makeRegExp(const QString& pattern, const QString& flags);
+
+    // ---- errors -------------------------------------------------------------------
+    [[noreturn]] void throwError(ErrorType type, int number, const QString& message);
+    [[noreturn]] void throwValue(const Value& v);
+    [[noreturn]] void throwUndefined(JsString* name);
+    // Turns a failure of a host object into a JScript exception.
+    [[noreturn]] void rethrowHost(const ScriptError& e);
+    // The error a host sees for an exception nobody caught.
+    ScriptError toScriptError(const JsThrow& t);
+
+    // ---- code ---------------------------------------------------------------------
+    // Compiles into a new document; throws ScriptError for a syntax error.
+    Program* compile(const QString& text, const QString& name, const QString& url, ParseMode mode,
+                     const std::vector<JsString*>& params = {});
+    QString nextBlockName();
+    void runGlobal(Program* p);
+    // eval(): code run in the caller's scope (or the global one for an indirect call).
+    Value evalCode(const QString& text, Env* scope, const Value& thisv, bool direct);
+    // Instantiates declarations and runs a program's body in `env`.
+    Value runBody(Program* p, Env* env, const Value& thisv, bool isEval, bool wantValue);
+
+    std::vector<std::unique_ptr<Document>> documents;
+    std::vector<Document*> listedDocuments; // compiled scripts and run-time code, in order
+    std::vector<std::unique_ptr<Program>> programs;
+    int nextDocumentId = 1;
+    int blockCounter = 0;
+
+    // ---- hosts --------------------------------------------------------------------
+    Value fromVariant(const Variant& v);
+    Variant toVariant(const Value& v);
+    Ref<JsObject> wrapHost(const Ref<Dispatch>& d);
+    void addNamedItem(const QString& name, const Ref<Dispatch>& object, bool globalMembers);
+
+    // Where the native stack ends for this thread, with a margin.
+    char* stackLimit = nullptr;
+    void initStackLimit();
+
+private:
+    void setupBuiltins();
+};
+
+// Installed by the builtins_*.cpp files.
+void installObjectAndFunction(Interp& I);
+void installArray(Interp& I);
+void installString(Interp& I);
+void installNumberBooleanMath(Interp& I);
+void installDate(Interp& I);
+void installRegExp(Interp& I);
+void installErrorsAndGlobals(Interp& I);
+void installHostGlue(Interp& I);
+
+// Function.prototype.toString and friends need a function's text.
+QString functionSource(const JsFunction* f);
+
+// Scope lookup by name, for code that cannot use vars.
+struct DynamicRef {
+    Value* slot = nullptr;
+    JsObject* object = nullptr; // with object or the global object
+    bool isWith = false;
+};
+bool lookupName(Interp& I, Env* env, JsString* name, DynamicRef& out);
+
+// Helpers for natives.
+inline Value argOr(CallArgs a, int i) { return a[i]; }
+
+} // namespace orval::script::js

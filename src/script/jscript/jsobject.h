@@ -1,0 +1,215 @@
+#pragma once
+// JScript objects: insertion-ordered properties keyed by interned strings, prototype
+// chains, and the object kinds with storage of their own (arrays, functions, wrappers,
+// dates, regular expressions, host objects).
+
+#include "script/jscript/jsvalue.h"
+#include "script/regex/regex.h"
+#include "script/runtime/dispatch.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace orval::script::js {
+
+class Interp;
+struct FunctionInfo;
+class Env;
+
+enum PropAttr : uint8_t { ReadOnly = 1, DontEnum = 2, DontDelete = 4 };
+
+struct Property {
+    JsString* key; // interned
+    Value value;
+    uint8_t attrs = 0;
+};
+
+enum class ObjClass : uint8_t {
+    Object, Function, Array, Error, Boolean, Number, String, Date, RegExp, Arguments, Math,
+    Global, Host, Enumerator, VBArray
+};
+
+class JsObject : public RefCounted {
+public:
+    explicit JsObject(JsObject* proto, ObjClass cls = ObjClass::Object) : proto(proto), cls(cls) {}
+    ~JsObject() override;
+
+    Ref<JsObject> proto;
+    ObjClass cls;
+    // True for kinds whose own properties are not all in props_ (arrays, strings, hosts...).
+    bool exotic = false;
+
+    // Own ordinary properties.
+    Property* findOwn(JsString* key) const;
+    void defineOwn(JsString* key, const Value& v, uint8_t attrs = 0);
+    bool removeOwn(JsString* key);
+    const std::vector<Property>& ownProperties() const { return props_; }
+
+    virtual bool getOwn(Interp& I, JsString* key, Value& out);
+    virtual void put(Interp& I, JsString* key, const Value& v);
+    virtual bool hasOwn(Interp& I, JsString* key);
+    virtual bool deleteProp(Interp& I, JsString* key);
+    // Enumerable own keys in enumeration order.
+    virtual void enumKeys(Interp& I, std::vector<Value>& out);
+    // [[Class]]-like name as Object.prototype.toString reports it.
+    virtual QString className() const;
+
+    // Element access by index; the defaults go through the string key.
+    virtual bool getIndex(Interp& I, uint32_t index, Value& out);
+    virtual void putIndex(Interp& I, uint32_t index, const Value& v);
+
+    Value get(Interp& I, JsString* key);
+    bool hasProperty(Interp& I, JsString* key);
+    bool isCallable() const { return cls == ObjClass::Function; }
+
+protected:
+    bool canPut(Interp& I, JsString* key);
+
+private:
+    void rebuildIndex();
+    std::vector<Property> props_;
+    std::unique_ptr<std::unordered_map<JsString*, uint32_t>> index_;
+};
+
+// Arrays and the arguments object: a dense element vector (holes allowed) plus ordinary
+// properties; indices far beyond the end go to the ordinary properties.
+class JsArray : public JsObject {
+public:
+    explicit JsArray(JsObject* proto, ObjClass cls = ObjClass::Array) : JsObject(proto, cls) { exotic = true; }
+    std::vector<Value> elements;
+    uint32_t length = 0;
+
+    bool getOwn(Interp& I, JsString* key, Value& out) override;
+    void put(Interp& I, JsString* key, const Value& v) override;
+    bool hasOwn(Interp& I, JsString* key) override;
+    bool deleteProp(Interp& I, JsString* key) override;
+    void enumKeys(Interp& I, std::vector<Value>& out) override;
+    bool getIndex(Interp& I, uint32_t index, Value& out) override;
+    void putIndex(Interp& I, uint32_t index, const Value& v) override;
+    void setLength(Interp& I, uint32_t newLength);
+    void push(const Value& v)
+    {
+        if (elements.size() == length) {
+            elements.push_back(v);
+            ++length;
+        } else {
+            elements.resize(length, Value::hole());
+            elements.push_back(v);
+            ++length;
+        }
+    }
+};
+
+struct CallArgs {
+    const Value* argv;
+    int argc;
+    const Value& operator[](int i) const
+    {
+        static const Value undef;
+        return i < argc ? argv[i] : undef;
+    }
+};
+
+using NativeFn = Value (*)(Interp& I, const Value& thisv, CallArgs args, bool construct, JsObject* callee);
+
+class JsFunction : public JsObject {
+public:
+    JsFunction(JsObject* proto) : JsObject(proto, ObjClass::Function) { exotic = true; }
+    // Script functions
+    FunctionInfo* info = nullptr;
+    Ref<Env> scope;
+    // Native functions
+    NativeFn native = nullptr;
+    int nativeLength = 0;
+    JsString* nativeName = nullptr;
+    // Free slot for natives that need a value (Enumerator methods, bound data).
+    Value data;
+
+    bool getOwn(Interp& I, JsString* key, Value& out) override;
+    void put(Interp& I, JsString* key, const Value& v) override;
+    bool hasOwn(Interp& I, JsString* key) override;
+    void enumKeys(Interp& I, std::vector<Value>& out) override;
+    QString className() const override { return QStringLiteral("Function"); }
+    QString name() const;
+    int length() const;
+
+private:
+    void materializePrototype(Interp& I);
+    bool prototypeMade_ = false;
+};
+
+// Boolean, Number and String objects.
+class JsPrimitiveObject : public JsObject {
+public:
+    JsPrimitiveObject(JsObject* proto, ObjClass cls, Value v) : JsObject(proto, cls), primitive(std::move(v))
+    {
+        exotic = cls == ObjClass::String;
+    }
+    Value primitive;
+    bool getOwn(Interp& I, JsString* key, Value& out) override;
+    void put(Interp& I, JsString* key, const Value& v) override;
+    bool hasOwn(Interp& I, JsString* key) override;
+    void enumKeys(Interp& I, std::vector<Value>& out) override;
+};
+
+class JsDate : public JsObject {
+public:
+    JsDate(JsObject* proto, double t) : JsObject(proto, ObjClass::Date), time(t) {}
+    double time; // ms since 1970 UTC, NaN when invalid
+};
+
+class JsRegExp : public JsObject {
+public:
+    JsRegExp(JsObject* proto, std::shared_ptr<regex::Regex> re) : JsObject(proto, ObjClass::RegExp), re(std::move(re)) {}
+    std::shared_ptr<regex::Regex> re;
+};
+
+// A host object (Dispatch) as JScript sees it: members are late-bound calls.
+class JsHostObject : public JsObject {
+public:
+    JsHostObject(JsObject* proto, Ref<Dispatch> d) : JsObject(proto, ObjClass::Host), dispatch(std::move(d)) { exotic = true; }
+    Ref<Dispatch> dispatch;
+    bool getOwn(Interp& I, JsString* key, Value& out) override;
+    void put(Interp& I, JsString* key, const Value& v) override;
+    bool hasOwn(Interp& I, JsString* key) override;
+    void enumKeys(Interp&, std::vector<Value>&) override {}
+    QString className() const override { return QStringLiteral("Object"); }
+};
+
+// A VBScript-style array handed over by a host (VBArray).
+class JsVBArray : public JsObject {
+public:
+    JsVBArray(JsObject* proto, Ref<SafeArray> a) : JsObject(proto, ObjClass::VBArray), array(std::move(a)) {}
+    Ref<SafeArray> array;
+};
+
+class JsEnumerator : public JsObject {
+public:
+    explicit JsEnumerator(JsObject* proto) : JsObject(proto, ObjClass::Enumerator) {}
+    Ref<Enumerator> hostEnum;
+    Value source;      // what to restart from (moveFirst)
+    std::vector<Value> items; // arrays enumerate over a snapshot
+    size_t pos = 0;
+    Value current;
+    bool atEnd = true;
+};
+
+// A scope: the vars of one call of a function (or of a program's catch variables), a
+// `with` object, or the global object.
+class Env : public RefCounted {
+public:
+    enum Kind : uint8_t { Function, With, Global };
+    Env(Kind k, Env* parent) : kind(k), parent(parent) {}
+    Kind kind;
+    Ref<Env> parent;
+    FunctionInfo* info = nullptr;    // Function: names of the vars
+    Ref<JsObject> object;            // With / Global
+    std::vector<Value> vars;
+    // Variables that eval() declared in this function's scope.
+    std::vector<std::pair<JsString*, Value>> extras;
+    // The function whose call this is (for the debugger's frames and `arguments`).
+    Ref<JsObject> callee;
+};
+
+} // namespace orval::script::js

@@ -1,0 +1,114 @@
+#pragma once
+// JScript values: undefined, null, booleans, numbers, strings and objects in 16 bytes.
+// Strings and objects are reference counted; strings used as property names are interned
+// (one JsString per distinct text) so that a property lookup compares pointers.
+
+#include "script/runtime/refcounted.h"
+
+#include <QString>
+#include <cstdint>
+#include <utility>
+
+namespace orval::script::js {
+
+class JsObject;
+
+class JsString : public RefCounted {
+public:
+    explicit JsString(QString s) : str(std::move(s)) {}
+    QString str;
+    // Set on the interned copy; its hash table owns one reference forever.
+    bool interned = false;
+    // Cached array index (0..2^32-2) when the text is one, else -1; -2 is not computed yet.
+    mutable int64_t indexCache = -2;
+    int64_t arrayIndex() const;
+};
+
+// The one interned string with this text.
+JsString* intern(const QString& s);
+JsString* intern(const char* latin1);
+
+// Hole marks a missing element inside an array's storage; scripts never see it.
+enum class Tag : uint8_t { Undefined, Null, Boolean, Number, String, Object, Hole };
+
+class Value {
+public:
+    Value() noexcept : tag_(Tag::Undefined) { u_.n = 0; }
+    Value(bool b) noexcept : tag_(Tag::Boolean) { u_.n = 0; u_.b = b; }
+    Value(double d) noexcept : tag_(Tag::Number) { u_.n = d; }
+    Value(int i) noexcept : tag_(Tag::Number) { u_.n = i; }
+    Value(uint32_t i) noexcept : tag_(Tag::Number) { u_.n = i; }
+    Value(int64_t i) noexcept : tag_(Tag::Number) { u_.n = double(i); }
+    Value(JsString* s) noexcept : tag_(Tag::String) { u_.s = s; s->addRef(); }
+    Value(const QString& s) : tag_(Tag::String) { u_.s = new JsString(s); u_.s->addRef(); }
+    Value(const char*) = delete;
+    Value(JsObject* o) noexcept;
+    template <class T>
+    Value(const Ref<T>& o) noexcept : Value(o.get()) {}
+
+    static Value null() noexcept { Value v; v.tag_ = Tag::Null; return v; }
+    static Value undefined() noexcept { return Value(); }
+    static Value hole() noexcept { Value v; v.tag_ = Tag::Hole; return v; }
+    bool isHole() const noexcept { return tag_ == Tag::Hole; }
+
+    Value(const Value& o) noexcept : tag_(o.tag_), u_(o.u_) { retain(); }
+    Value(Value&& o) noexcept : tag_(o.tag_), u_(o.u_) { o.tag_ = Tag::Undefined; }
+    Value& operator=(const Value& o) noexcept
+    {
+        Value tmp(o);
+        swap(tmp);
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept
+    {
+        swap(o);
+        return *this;
+    }
+    ~Value() { drop(); }
+    void swap(Value& o) noexcept
+    {
+        std::swap(tag_, o.tag_);
+        std::swap(u_, o.u_);
+    }
+
+    Tag tag() const noexcept { return tag_; }
+    bool isUndefined() const noexcept { return tag_ == Tag::Undefined; }
+    bool isNull() const noexcept { return tag_ == Tag::Null; }
+    bool isNullish() const noexcept { return tag_ <= Tag::Null; }
+    bool isBool() const noexcept { return tag_ == Tag::Boolean; }
+    bool isNumber() const noexcept { return tag_ == Tag::Number; }
+    bool isString() const noexcept { return tag_ == Tag::String; }
+    bool isObject() const noexcept { return tag_ == Tag::Object; }
+    bool isPrimitive() const noexcept { return tag_ != Tag::Object; }
+
+    bool asBool() const noexcept { return u_.b; }
+    double asNumber() const noexcept { return u_.n; }
+    JsString* asString() const noexcept { return u_.s; }
+    const QString& str() const noexcept { return u_.s->str; }
+    JsObject* asObject() const noexcept { return u_.o; }
+
+private:
+    void retain() noexcept;
+    void drop() noexcept;
+
+    Tag tag_;
+    union {
+        bool b;
+        double n;
+        JsString* s;
+        JsObject* o;
+    } u_;
+};
+
+// Text of a number as ECMAScript's ToString gives it (shortest digits that read back the same).
+QString numberToString(double d);
+// Number.prototype.toString(radix) for radix 2..36.
+QString numberToRadixString(double d, int radix);
+// ECMAScript's ToNumber of a string (whitespace trimmed, hex, Infinity; NaN otherwise).
+double stringToNumber(const QString& s);
+
+double toInteger(double d);
+int32_t toInt32(double d);
+uint32_t toUint32(double d);
+
+} // namespace orval::script::js
