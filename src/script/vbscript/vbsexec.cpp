@@ -48,7 +48,7 @@ Ref<SafeArray> makeArray(Interp& in, ExprList& bounds)
     size_t total = 1;
     for (auto& x : b) {
         total *= size_t(x.count);
-        if (total > 64u * 1024 * 1024)
+        if (total > 8u * 1024 * 1024)
             in.raise(7);
     }
     return makeRef<SafeArray>(std::move(b));

@@ -802,7 +802,7 @@ Variant BinaryExpr::eval(Interp& in)
     case Op::Mod: return opMod(a, b);
     case Op::Pow: return opPow(a, b);
     case Op::Concat:
-        if (a.isString() && b.isString()) {
+        if (a.isString() && b.isString() && a.rawString().size() + b.rawString().size() <= kMaxStringLength) {
             // Appending to a string we own avoids copying it: the common `s = s & x`.
             QString s = std::move(const_cast<QString&>(a.rawString()));
             s += b.rawString();

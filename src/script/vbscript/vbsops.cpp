@@ -286,10 +286,16 @@ Variant opConcat(const Variant& a, const Variant& b)
 {
     if (a.isNull() && b.isNull())
         return Variant::null();
-    if (a.isString() && b.isString())
+    if (a.isString() && b.isString()) {
+        if (a.rawString().size() + b.rawString().size() > kMaxStringLength)
+            throw ScriptError(14, QStringLiteral("Out of string space"));
         return Variant(a.rawString() + b.rawString());
+    }
     QString s = a.isNull() ? QString() : a.toString();
-    s += b.isNull() ? QString() : b.toString();
+    const QString t = b.isNull() ? QString() : b.toString();
+    if (s.size() + t.size() > kMaxStringLength)
+        throw ScriptError(14, QStringLiteral("Out of string space"));
+    s += t;
     return Variant(std::move(s));
 }
 

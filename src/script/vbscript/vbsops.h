@@ -7,6 +7,9 @@
 
 namespace orval::script::vbs {
 
+// Longer strings are error 14 "Out of string space" rather than a failed allocation.
+constexpr qsizetype kMaxStringLength = qsizetype(1) << 28;
+
 Variant opAdd(const Variant& a, const Variant& b);
 Variant opSub(const Variant& a, const Variant& b);
 Variant opMul(const Variant& a, const Variant& b);

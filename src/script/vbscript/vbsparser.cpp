@@ -181,6 +181,21 @@ std::unique_ptr<Program> Parser::parseProgram()
         proc_->body.push_back(parseStatement(false));
         endStatement();
     }
+    // Variables, procedures and classes share one namespace.
+    QHash<QString, uint32_t> named;
+    for (auto& p : program->procs) {
+        if (named.contains(p->lower))
+            fail(1041, p->pos);
+        named.insert(p->lower, p->pos);
+    }
+    for (auto& c : program->classes) {
+        if (named.contains(c->lower))
+            fail(1041, 0);
+        named.insert(c->lower, 0);
+    }
+    for (auto& [name, pos] : program->globalDims)
+        if (named.contains(name.toLower()))
+            fail(1041, pos);
     return program;
 }
 
