@@ -188,8 +188,10 @@ Variant WScriptObject::sleep(std::vector<Variant>& args)
     // Slices keep a time-out or an abort prompt even during a long sleep.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
+        // The host is ending the script (time-out): unwind as the interpreter would at its
+        // next statement, which a script that ends with the Sleep would never reach.
         if (stopRequested_ && stopRequested_())
-            break;
+            throw script::ScriptAbort{};
         const auto left = end - std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
     }
