@@ -44,14 +44,14 @@ QString Dictionary::normalize(const Variant& key) const
 
 Dictionary::List::iterator Dictionary::find(const Variant& key)
 {
-    auto it = index_.find(normalize(key));
-    return it == index_.end() ? entries_.end() : it->second;
+    auto it = index_.constFind(normalize(key));
+    return it == index_.cend() ? entries_.end() : *it;
 }
 
 Dictionary::List::iterator Dictionary::insert(const Variant& key, Variant item)
 {
     auto it = entries_.insert(entries_.end(), Entry{key, std::move(item)});
-    index_.emplace(normalize(key), it);
+    index_.insert(normalize(key), it);
     return it;
 }
 
@@ -89,12 +89,12 @@ Variant Dictionary::invoke(const QString& name, unsigned kinds, Args& args)
             if (it == entries_.end())
                 raise(err::ElementNotFound);
             const QString newNorm = normalize(value);
-            auto clash = index_.find(newNorm);
-            if (clash != index_.end() && clash->second != it)
+            auto clash = index_.constFind(newNorm);
+            if (clash != index_.cend() && *clash != it)
                 raise(err::KeyExists);
-            index_.erase(normalize(it->key));
+            index_.remove(normalize(it->key));
             it->key = std::move(value);
-            index_.emplace(newNorm, it);
+            index_.insert(newNorm, it);
             return {};
         }
         case CompareMode:
@@ -140,7 +140,7 @@ Variant Dictionary::invoke(const QString& name, unsigned kinds, Args& args)
         auto it = find(args[0]);
         if (it == entries_.end())
             raise(err::ElementNotFound);
-        index_.erase(normalize(it->key));
+        index_.remove(normalize(it->key));
         entries_.erase(it);
         return {};
     }

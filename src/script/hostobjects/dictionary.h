@@ -9,7 +9,7 @@
 #include "script/hostobjects/hostobject.h"
 
 #include <list>
-#include <unordered_map>
+#include <QHash>
 
 namespace orval::script::host {
 
@@ -35,7 +35,7 @@ private:
     void setCompareMode(const Variant& value);
 
     List entries_;
-    std::unordered_map<QString, List::iterator> index_;
+    QHash<QString, List::iterator> index_;
     int compareMode_ = 0;
 };
 

@@ -281,6 +281,12 @@ Variant FolderObject::invoke(const QString& name, unsigned kinds, Args& args)
                            : Variant(Ref<Dispatch>(new FileObject(full)));
         };
         source.indexByName = true;
+        source.accessFor = [folders](const Variant& item) {
+            const Dispatch* object = item.rawObject();
+            const QString itemPath = folders ? static_cast<const FolderObject*>(object)->path()
+                                             : static_cast<const FileObject*>(object)->path();
+            return QStringLiteral(".Item(%1)").arg(literalFor(Variant(QFileInfo(itemPath).fileName())));
+        };
         return Variant(Ref<Dispatch>(new ReadOnlyCollection(std::move(source))));
     }
     case Delete:

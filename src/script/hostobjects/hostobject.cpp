@@ -185,8 +185,11 @@ std::vector<InspectMember> ReadOnlyCollection::inspect()
     for (size_t i = 0; i < items.size() && i < 1000; ++i) {
         const int index = int(i) + source_.indexBase;
         // Collections keyed by name (files, folders) are not reachable by number.
-        const QString access = source_.indexByName ? QString()
-                                                   : QStringLiteral(".Item(%1)").arg(index);
+        QString access;
+        if (!source_.indexByName)
+            access = QStringLiteral(".Item(%1)").arg(index);
+        else if (source_.accessFor)
+            access = source_.accessFor(items[i]);
         out.push_back({QStringLiteral("Item(%1)").arg(index), items[i], access});
     }
     return out;

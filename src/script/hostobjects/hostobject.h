@@ -111,6 +111,8 @@ public:
         bool indexByName = false;
         // Item(i) of a numeric index counts from this base.
         int indexBase = 0;
+        // For collections indexed by name: the access text of one item (".Item(\"a.txt\")").
+        std::function<QString(const Variant& item)> accessFor;
     };
     explicit ReadOnlyCollection(Source source) : source_(std::move(source)) {}
 

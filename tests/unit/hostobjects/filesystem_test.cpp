@@ -113,6 +113,10 @@ TEST_F(FileSystem, FileAndFolderObjects)
         names << call(f, "Name").toString();
     EXPECT_EQ(names, (QStringList{"a.txt", "b.log"}));
     EXPECT_EQ(call(call(files, "Item", {u"b.log"}), "Size").toLong(), 0);
+    const auto shown = files.toObject()->inspect();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].value.toLong(), 2);
+    EXPECT_EQ(shown[2].access, QStringLiteral(".Item(\"b.log\")"));
     Variant subs = call(folder, "SubFolders");
     ASSERT_EQ(call(subs, "Count").toLong(), 1);
     EXPECT_EQ(call(forEach(subs).at(0), "Name").toString(), QStringLiteral("sub"));
