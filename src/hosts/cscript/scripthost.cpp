@@ -24,6 +24,8 @@ namespace {
 
 const char* const kSettingsKey = "Software\\Microsoft\\Windows Script\\Settings";
 const char* const kIEMainKey = "Software\\Microsoft\\Internet Explorer\\Main";
+// How long an unhandled error waits for a debugger to attach when offered just in time.
+constexpr int kJustInTimeWaitMs = 15000;
 
 void writeErr(const QString& text)
 {
@@ -197,13 +199,23 @@ int ScriptHost::runScript(const QString& path, const QString& language)
         return ExitScriptError;
     }
 
+    // Just-in-time debugging watches every statement for an unhandled error, so it is only
+    // switched on while a debugger runs that could take the script.
+    const bool justInTime = !debug && settings.justInTime && DebugServer::debuggerRunning();
     std::unique_ptr<DebugServer> server;
-    if (debug || settings.justInTime) {
+    if (debug || justInTime) {
         DebugServer::Options serverOptions;
         serverOptions.applicationName = QStringLiteral("Orvaler Script Host - %1").arg(QFileInfo(path).fileName());
         serverOptions.rootNodeName =
             QStringLiteral("%1 (process %2)").arg(QFileInfo(path).fileName()).arg(QCoreApplication::applicationPid());
-        serverOptions.justInTime = !debug;
+        serverOptions.justInTime = justInTime;
+        serverOptions.jitWaitMs = kJustInTimeWaitMs;
+        const bool batch = options_.batch;
+        serverOptions.onJustInTimeOffer = [batch] {
+            if (!batch)
+                writeErr(QStringLiteral("An unhandled script error is offered to the running debugger; waiting up to "
+                                        "%1 seconds for it to attach...\n").arg(kJustInTimeWaitMs / 1000));
+        };
         server = std::make_unique<DebugServer>(*engine, serverOptions);
         server->addDocument(document);
         if (debug) {

@@ -7,6 +7,7 @@
 
 #include "platform/protocol/handshake.h"
 #include "platform/protocol/status.h"
+#include "util/registry.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -340,6 +341,71 @@ TEST(DebugServer, CodeCompiledAtRunTimeBecomesANewDocumentNode)
     ASSERT_EQ(h.resume(1), status::Ok);
     ASSERT_TRUE(h.host.waitFinished());
     EXPECT_EQ(h.host.out(), "1\n");
+}
+
+TEST(DebugServer, WaitsForADebuggerAndStopsAtTheFirstStatementWithX)
+{
+    Sandbox box;
+    HostProcess host(box);
+    ASSERT_TRUE(host.start({"//Nologo", "//X", box.writeScript("x.vbs", "WScript.Echo \"first\"\nWScript.Echo \"second\"\n")}));
+    const QString socket = host.waitForSocket();
+    ASSERT_FALSE(socket.isEmpty());
+    // Nothing runs before a debugger comes.
+    EXPECT_FALSE(host.waitFinished(500));
+    EXPECT_TRUE(host.out().isEmpty());
+
+    DebugClient client;
+    ASSERT_TRUE(client.connect(socket));
+    ASSERT_EQ(client.call("app.connectDebugger").status, status::Ok);
+    Message brk;
+    ASSERT_TRUE(client.waitEvent("break", &brk));
+    EXPECT_EQ(client.currentLine(), 0);
+    EXPECT_TRUE(host.out().isEmpty());
+    ASSERT_EQ(client.call("app.resume", threadArgs({{"action", 3}})).status, status::Ok);
+    ASSERT_TRUE(client.waitEvent("break", &brk));
+    EXPECT_EQ(client.currentLine(), 1);
+    EXPECT_EQ(host.out(), "first\n");
+    ASSERT_EQ(client.call("app.resume", threadArgs({{"action", 1}})).status, status::Ok);
+    ASSERT_TRUE(host.waitFinished());
+    EXPECT_EQ(host.out(), "first\nsecond\n");
+}
+
+TEST(DebugServer, JustInTimeOffersAnUnhandledErrorToARunningDebugger)
+{
+    Sandbox box;
+    const QString path = box.writeScript("jit.vbs", "WScript.Echo \"start\"\nx = 1 / 0\n");
+    const char* settings = "Software\\Microsoft\\Windows Script\\Settings";
+
+    // "JITDebug" off: the error takes the normal path and nobody is told.
+    {
+        ASSERT_TRUE(TRegistry::writeInteger(RegHive::CurrentUser, settings, "JITDebug", 0));
+        FakeDebugger debugger(box.mdmDir());
+        RunResult r = runCscript(box, {"//Nologo", path});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(debugger.added.load(), 0);
+    }
+
+    // "JITDebug" = 1: at the error the application is announced; a debugger that attaches
+    // gets the error break with the frames still there.
+    ASSERT_TRUE(TRegistry::writeInteger(RegHive::CurrentUser, settings, "JITDebug", 1));
+    DebugClient client;
+    std::atomic<bool> attached{false};
+    FakeDebugger debugger(box.mdmDir(), [&](const QString& socket, qint64) {
+        attached = client.connect(socket) && client.call("app.connectDebugger").status == status::Ok;
+    });
+    HostProcess host(box);
+    ASSERT_TRUE(host.start({"//Nologo", path}));
+    ASSERT_TRUE(waitUntil([&] { return attached.load(); }, 10000));
+    Message brk;
+    ASSERT_TRUE(client.waitEvent("break", &brk));
+    EXPECT_EQ(brk.body.value("reason").toInt(), 6);
+    EXPECT_EQ(brk.body.value("error").toObject().value("description").toString(), "Division by zero");
+    EXPECT_EQ(client.currentLine(), 1);
+    EXPECT_EQ(host.out(), "start\n");
+    ASSERT_EQ(client.call("app.resume", threadArgs({{"action", 1}, {"errorAction", 1}})).status, status::Ok);
+    ASSERT_TRUE(host.waitFinished());
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_TRUE(host.err().contains(path + "(2, 1) VBScript runtime error: Division by zero")) << host.err().toStdString();
 }
 
 TEST(DebugServer, RefusesAConnectionFromAnotherUser)

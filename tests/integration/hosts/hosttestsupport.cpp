@@ -114,6 +114,10 @@ bool HostProcess::waitFinished(int timeoutMs)
 
 QString HostProcess::out()
 {
+    // Without an event loop the pipe is only read when asked; what the host flushed
+    // before its last message to the test is there within this short wait.
+    if (process_.state() == QProcess::Running)
+        process_.waitForReadyRead(50);
     out_ += QString::fromUtf8(process_.readAllStandardOutput());
     return out_;
 }
