@@ -1,6 +1,17 @@
 #include "shell/frmOrvaler.h"
 
 #include "shell/AboutBox.h"
+#include "shell/DebuggerOptForm.h"
+#include "engine/CustomUnit.h"
+#include "engine/DebuggerHub.h"
+#include "engine/DebugManager.h"
+#include "engine/ProjectRegistry.h"
+#include "engine/ScriptProject.h"
+#include "model/DebuggerOptions.h"
+#include "model/SourceManager.h"
+#include "ui/windows/frmSelectScript.h"
+#include "ui/windows/frmViewScripts.h"
+#include "util/trace.h"
 #include "shell/MainCommands.h"
 #include "shell/OptionsDialog.h"
 
@@ -12,15 +23,29 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 const char* const kTitle = "Orvaler V1";
+// This program's own application, should it ever be listed: the historical executable name,
+// or the path of this executable. A bare "orvaler" inside a host's name (the script host calls
+// itself "Orvaler Script Host") must not count.
+bool isOwnApplicationName(const QString& name)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    return name.contains(QStringLiteral("OrvalerV1.exe"), Qt::CaseInsensitive) ||
+           (!self.isEmpty() && name.contains(self));
 }
+}
+
+const QEvent::Type TfrmOrvaler::WM_SHOWBREAK = QEvent::Type(QEvent::User + 1);
+const QEvent::Type TfrmOrvaler::WM_SHOWERROR = QEvent::Type(QEvent::User + 2);
 
 TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
 {
@@ -33,9 +58,273 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     createToolBars();
     ApplyDefaultLayout();
     UpdateCaption(QString());
+
+    showErrorBox = [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Error"), text); };
+    if (SourceManager) {
+        SourceManager->AddListener<&TfrmOrvaler::HandleSourceNotification>(this);
+        listening_ = true;
+    }
+    action(QStringLiteral("AutoBreak"))->setChecked(DebuggerOptions().AutoBreak);
+    RegisterProjectNotifier(MakeProjectNotifyEvent<TfrmOrvaler, &TfrmOrvaler::HandleProjectNotification>(this));
+    ActivateProjectHook = [this](TScriptProject* project, TCustomUnit* unit) { AttachAndShowUnit(project, unit); };
+    BringApplicationToFrontHook = [this] { raise(); activateWindow(); };
+    RegisterDebuggerOptionPage();
 }
 
-TfrmOrvaler::~TfrmOrvaler() = default;
+TfrmOrvaler::~TfrmOrvaler()
+{
+    Teardown();
+}
+
+void TfrmOrvaler::FormCreate()
+{
+    // Run to Cursor follows its own rule whenever the program is idle.
+    auto* idle = new QTimer(this);
+    idle->setInterval(100);
+    connect(idle, &QTimer::timeout, this, [this] {
+        action(QStringLiteral("RunToCursor"))
+            ->setEnabled(SourceManager && SourceManager->SourceCount() > 0 && SourceManager->InBreak());
+    });
+    idle->start();
+
+    CreateDebugManager();
+
+    SelectScriptForm = new TfrmSelectScript;
+    SelectScriptForm->OnSelectScript = [this](TfrmSelectScript*, TScriptProject* project, TCustomUnit* unit) {
+        AttachAndShowUnit(project, unit);
+    };
+    SelectScriptForm->LaunchPending = [] { return SourceManager && SourceManager->LaunchPending; };
+    SetFormParentControl(SelectScriptForm, dockPanel(QStringLiteral("RunningScriptsDockPanel")));
+    SelectScriptForm->Start();
+}
+
+void TfrmOrvaler::Teardown()
+{
+    if (tornDown_)
+        return;
+    tornDown_ = true;
+    UnregisterProjectNotifier(MakeProjectNotifyEvent<TfrmOrvaler, &TfrmOrvaler::HandleProjectNotification>(this));
+    if (listening_ && SourceManager)
+        SourceManager->RemoveListener<&TfrmOrvaler::HandleSourceNotification>(this);
+    listening_ = false;
+    StopDebugExecute();
+    ResumeAllProjects();
+    ActivateProjectHook = nullptr;
+    BringApplicationToFrontHook = nullptr;
+    delete ViewScriptsForm.data();
+    delete SelectScriptForm.data();
+    FreeDebugManager();
+}
+
+TfrmViewScripts* TfrmOrvaler::GetViewScriptsForm()
+{
+    if (ViewScriptsForm)
+        return ViewScriptsForm;
+    setUpdatesEnabled(false);
+    ViewScriptsForm = new TfrmViewScripts;
+    try {
+        SetFormParentControl(ViewScriptsForm, sourceDockPanel_);
+        sourceDockPanel_->setBackgroundRole(QPalette::Window);
+    } catch (const std::exception& e) {
+        TraceException(QStringLiteral("TfrmOrvaler.GetViewScriptsForm SetFormParentControl"), e);
+    }
+    setUpdatesEnabled(true);
+    return ViewScriptsForm;
+}
+
+void TfrmOrvaler::AttachProject(TScriptProject* project)
+{
+    if (!DebuggerHub)
+        return;
+    if (DebuggerHub->Project() != project)
+        StopDebugExecute();
+    DebuggerHub->SetProject(project);
+    DebuggerHub->OnBreak = [this](TScriptProject* p, TCustomUnit* u, int l) { DebuggerBreak(p, u, l); };
+    DebuggerHub->OnError = [this](TScriptProject* p, const QString& m, int l, TCustomUnit* u) { DebuggerError(p, m, l, u); };
+    DebuggerHub->OnDetach = [this] { StopDebugExecute(); };
+    if (SourceManager)
+        SourceManager->SetProject(project);
+    SetAttachedCommandsEnabled(true);
+}
+
+void TfrmOrvaler::AttachAndShowUnit(TScriptProject* project, TCustomUnit* unit)
+{
+    AttachProject(project);
+    GetViewScriptsForm()->ViewScript(unit);
+}
+
+void TfrmOrvaler::HandleProjectNotification(TScriptProject* project, TProjectNotification kind, TCustomUnit* unit)
+{
+    switch (kind) {
+    case pnProjectAdded:
+    case pnUnitChanged: {
+        QString name;
+        project->GetName(name);
+        if (isOwnApplicationName(name))
+            return;
+        QAction* autoBreak = action(QStringLiteral("AutoBreak"));
+        const bool launchPending = SourceManager && SourceManager->LaunchPending;
+        if ((autoBreak->isEnabled() && autoBreak->isChecked()) || launchPending) {
+            AttachProject(project);
+            action(QStringLiteral("CauseBreak"))->trigger();
+            if (launchPending) {
+                SourceManager->LaunchPending = false;
+                AwaitingOpenedUnit = true;
+            }
+        }
+        break;
+    }
+    case pnEvaluating:
+        SetRunCommandsEnabled(!(SourceManager && SourceManager->Evaluating()));
+        break;
+    case pnUnitAdded:
+        if (AwaitingOpenedUnit) {
+            QList<TCustomUnit*> units;
+            project->GetUnits(units);
+            TCustomUnit* match = nullptr;
+            for (TCustomUnit* u : units)
+                if (u->FileName().contains(OpenedFile, Qt::CaseInsensitive))
+                    match = u;
+            if (match && match == unit && SourceManager &&
+                !(SourceManager->ActiveSource() && SourceManager->ActiveSource()->UnitHandle() == unit))
+                SourceManager->ShowUnit(unit);
+            AwaitingOpenedUnit = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmOrvaler::HandleSourceNotification(TSourceManager*, TDebuggerSource* source, TSourceEvent event)
+{
+    if (event == seShowSource) {
+        UpdateCaption(source && source->UnitHandle() ? source->UnitHandle()->FileName() : QString());
+    } else if (event == seSourceClosed) {
+        UpdateCaption(QString());
+    }
+}
+
+void TfrmOrvaler::DebuggerBreak(TScriptProject*, TCustomUnit* unit, int line)
+{
+    if (line == -1) {
+        if (SourceManager)
+            SourceManager->ShowUnit(unit);
+        return;
+    }
+    BreakUnit = unit;
+    BreakLine = line;
+    QCoreApplication::postEvent(this, new QEvent(WM_SHOWBREAK));
+}
+
+void TfrmOrvaler::DebuggerError(TScriptProject*, const QString& message, int line, TCustomUnit* unit)
+{
+    if (line == -1) {
+        if (SourceManager)
+            SourceManager->ShowUnit(unit);
+        return;
+    }
+    BreakUnit = unit;
+    BreakLine = line;
+    ErrorText = message;
+    QCoreApplication::postEvent(this, new QEvent(WM_SHOWERROR));
+}
+
+bool TfrmOrvaler::event(QEvent* e)
+{
+    if (e->type() == WM_SHOWBREAK) {
+        TScriptProject* project = SourceManager ? SourceManager->Project() : nullptr;
+        if (project && project->CheckBreak(BreakUnit, BreakLine))
+            ShowBreakPosition();
+        return true;
+    }
+    if (e->type() == WM_SHOWERROR) {
+        ShowBreakPosition();
+        if (showErrorBox)
+            showErrorBox(ErrorText);
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TfrmOrvaler::ShowBreakPosition()
+{
+    try {
+        GetViewScriptsForm()->ViewScript(BreakUnit);
+        raise();
+        activateWindow();
+        if (SourceManager) {
+            SourceManager->ExecUnit = BreakUnit;
+            SourceManager->SetExecLine(BreakLine);
+        }
+    } catch (const std::exception& e) {
+        TraceException(QStringLiteral("TfrmOrvaler.ShowBreakPosition"), e);
+    }
+    if (SourceManager)
+        SourceManager->SetInBreak(true);
+    SetRunCommandsEnabled(true);
+}
+
+void TfrmOrvaler::ResumeProject(int action)
+{
+    this->action(QStringLiteral("CauseBreak"))->setChecked(false);
+    if (SourceManager)
+        SourceManager->SetInBreak(false);
+    SetRunCommandsEnabled(false);
+    if (DebuggerHub && DebuggerHub->Project())
+        DebuggerHub->Project()->Resume(action);
+    if (QWidget* w = ViewScriptsForm ? ViewScriptsForm->ActiveScriptTextWidget() : nullptr)
+        w->update();
+}
+
+void TfrmOrvaler::RunToCursorExecute()
+{
+    SetRunCommandsEnabled(false);
+    if (!SourceManager)
+        return;
+    SourceManager->SetInBreak(false);
+    TCustomUnit* unit = SourceManager->ActiveSource() ? SourceManager->ActiveSource()->UnitHandle() : nullptr;
+    ISourceEditor* frame = GetViewScriptsForm()->ActiveScriptTextFrame();
+    if (frame && frame->CaretLine() >= 0 && DebuggerHub && DebuggerHub->Project())
+        DebuggerHub->Project()->RunToCursor(unit, frame->CaretLine());
+}
+
+void TfrmOrvaler::StopDebugExecute()
+{
+    if (SourceManager)
+        SourceManager->SetInBreak(false);
+    if (DebuggerHub)
+        DebuggerHub->SetProject(nullptr);
+    if (SourceManager && SourceManager->BreakPoints())
+        SourceManager->BreakPoints()->Clear();
+    if (ViewScriptsForm)
+        ViewScriptsForm->CloseAll();
+    else if (SourceManager)
+        SourceManager->CloseAllSources();
+    SetRunCommandsEnabled(false);
+    SetAttachedCommandsEnabled(false);
+    action(QStringLiteral("AutoBreak"))->setEnabled(true);
+    if (SourceManager)
+        SourceManager->SetProject(nullptr);
+}
+
+void TfrmOrvaler::CauseBreakExecute()
+{
+    if (DebuggerHub && DebuggerHub->Project())
+        DebuggerHub->Project()->CauseBreak();
+}
+
+void TfrmOrvaler::EvaluateExecute()
+{
+    // The evaluate dialog comes with its own window; until then the expression at the cursor
+    // is evaluated into the status bar.
+}
+
+void TfrmOrvaler::ToggleBreakPointExecute()
+{
+    if (SourceManager)
+        SourceManager->ToggleBreakPointAtCursor();
+}
 
 void TfrmOrvaler::createActions()
 {
@@ -56,6 +345,19 @@ void TfrmOrvaler::createActions()
     applyCommandIcons();
 
     connect(action("ExitAction"), &QAction::triggered, this, &QWidget::close);
+    connect(action("Run"), &QAction::triggered, this, [this] { ResumeProject(2); });
+    connect(action("StepOver"), &QAction::triggered, this, [this] { ResumeProject(4); });
+    connect(action("StepInto"), &QAction::triggered, this, [this] { ResumeProject(3); });
+    connect(action("StepOut"), &QAction::triggered, this, [this] { ResumeProject(5); });
+    connect(action("RunToCursor"), &QAction::triggered, this, &TfrmOrvaler::RunToCursorExecute);
+    connect(action("StopDebug"), &QAction::triggered, this, &TfrmOrvaler::StopDebugExecute);
+    connect(action("CauseBreak"), &QAction::triggered, this, &TfrmOrvaler::CauseBreakExecute);
+    connect(action("Evaluate"), &QAction::triggered, this, &TfrmOrvaler::EvaluateExecute);
+    connect(action("ToggleBreakPointAction"), &QAction::triggered, this, &TfrmOrvaler::ToggleBreakPointExecute);
+    connect(action("ShowExecutionPoint"), &QAction::triggered, this, [] {
+        if (SourceManager)
+            SourceManager->ShowUnitLine(SourceManager->ExecUnit, SourceManager->ExecLine());
+    });
     connect(action("HelpAction"), &QAction::triggered, this, &TfrmOrvaler::HelpActionExecute);
     connect(action("About"), &QAction::triggered, this, &TfrmOrvaler::AboutExecute);
     connect(action("EnvironmentOptions"), &QAction::triggered, this, &TfrmOrvaler::EnvironmentOptionsExecute);
@@ -331,5 +633,8 @@ void TfrmOrvaler::EnvironmentOptionsExecute()
 
 void TfrmOrvaler::closeEvent(QCloseEvent* event)
 {
+    // Closing is never refused; a paused application is let go first.
+    if (SourceManager && SourceManager->InBreak())
+        StopDebugExecute();
     event->accept();
 }

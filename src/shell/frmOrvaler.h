@@ -4,13 +4,23 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QEvent>
 #include <QPointer>
+#include <functional>
 
 class QAction;
 class QDockWidget;
 class QMenu;
 class QToolBar;
 class QLabel;
+class TfrmViewScripts;
+class TfrmSelectScript;
+class TScriptProject;
+class TCustomUnit;
+class TDebuggerSource;
+class TSourceManager;
+enum TProjectNotification : int;
+enum TSourceEvent : int;
 
 class TfrmOrvaler : public QMainWindow {
     Q_OBJECT
@@ -34,8 +44,45 @@ public:
 
     bool autoBreakChecked() const;
 
+    // Debugging state.
+    TfrmViewScripts* GetViewScriptsForm();
+    void AttachProject(TScriptProject* project);
+    void AttachAndShowUnit(TScriptProject* project, TCustomUnit* unit);
+    void ShowBreakPosition();
+    void ResumeProject(int action);
+    void RunToCursorExecute();
+    void StopDebugExecute();
+    void CauseBreakExecute();
+    void EvaluateExecute();
+    void ToggleBreakPointExecute();
+
+    void HandleProjectNotification(TScriptProject* project, TProjectNotification kind, TCustomUnit* unit);
+    void HandleSourceNotification(TSourceManager* manager, TDebuggerSource* source, TSourceEvent event);
+    void DebuggerBreak(TScriptProject* project, TCustomUnit* unit, int line);
+    void DebuggerError(TScriptProject* project, const QString& message, int line, TCustomUnit* unit);
+
+    // Creates the debug manager and the docked tool windows; the program calls it once the
+    // window is constructed.
+    void FormCreate();
+
+    // The posted events that show a break or an error outside the engine's callback.
+    static const QEvent::Type WM_SHOWBREAK;
+    static const QEvent::Type WM_SHOWERROR;
+
+    TCustomUnit* BreakUnit = nullptr;
+    int BreakLine = -1;
+    QString ErrorText;
+    QString OpenedFile;
+    bool AwaitingOpenedUnit = false;
+    QPointer<TfrmViewScripts> ViewScriptsForm;
+    QPointer<TfrmSelectScript> SelectScriptForm;
+
+    // The error box after an error stop; replaceable so tests see it without a modal loop.
+    std::function<void(const QString& text)> showErrorBox;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void createActions();
@@ -53,4 +100,7 @@ private:
     QHash<QString, QDockWidget*> docks_;
     QWidget* sourceDockPanel_ = nullptr;
     QLabel* APPIconImage = nullptr;
+    bool listening_ = false;
+    bool tornDown_ = false;
+    void Teardown();
 };

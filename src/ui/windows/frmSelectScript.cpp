@@ -1,0 +1,249 @@
+#include "ui/windows/frmSelectScript.h"
+
+#include "engine/DebugManager.h"
+#include "engine/ScriptProject.h"
+#include "ui/shared/ShareResourceDataModule.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfrmSelectScript* frmSelectScript = nullptr;
+
+namespace {
+void* dataOf(const QTreeWidgetItem* item)
+{
+    return item->data(0, TfrmSelectScript::DataRole).value<void*>();
+}
+int imageOf(const QTreeWidgetItem* item)
+{
+    return item->data(0, TfrmSelectScript::ImageRole).toInt();
+}
+} // namespace
+
+TfrmSelectScript::TfrmSelectScript(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmSelectScript"));
+    setWindowTitle(QStringLiteral("Select script to debug"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tvApps = new QTreeWidget(this);
+    tvApps->setObjectName(QStringLiteral("tvApps"));
+    tvApps->setHeaderHidden(true);
+    tvApps->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvApps->setSortingEnabled(false);
+    tvApps->setContextMenuPolicy(Qt::CustomContextMenu);
+    tvApps->installEventFilter(this);
+    layout->addWidget(tvApps);
+
+    RefreshAction = new QAction(QStringLiteral("Refresh"), this);
+    RefreshAction->setObjectName(QStringLiteral("RefreshAction"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(RefreshAction);
+    connect(RefreshAction, &QAction::triggered, this, &TfrmSelectScript::Refresh);
+    connect(tvApps, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(tvApps->viewport()->mapToGlobal(pos)); });
+    connect(tvApps, &QTreeWidget::itemDoubleClicked, this, [this] { ActivateSelected(); });
+
+    RefreshApplications = [] { ::RefreshApplications(); };
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TfrmSelectScript::Timer1Timer);
+    Timer1->start();
+    // Esc closes the window for good, as closing any tool form does.
+    setAttribute(Qt::WA_DeleteOnClose);
+    frmSelectScript = this;
+}
+
+TfrmSelectScript::~TfrmSelectScript()
+{
+    if (registered_)
+        UnregisterProjectNotifier(MakeProjectNotifyEvent<TfrmSelectScript, &TfrmSelectScript::HandleProjectNotification>(this));
+    if (frmSelectScript == this)
+        frmSelectScript = nullptr;
+}
+
+void TfrmSelectScript::Start()
+{
+    RegisterProjectNotifier(MakeProjectNotifyEvent<TfrmSelectScript, &TfrmSelectScript::HandleProjectNotification>(this));
+    registered_ = true;
+    for (int i = 0; i < ProjectCount(); ++i)
+        if (TScriptProject* project = GetProject(i))
+            AddProject(project);
+    show();
+}
+
+void TfrmSelectScript::Refresh()
+{
+    if (RefreshApplications)
+        RefreshApplications();
+}
+
+void TfrmSelectScript::Timer1Timer()
+{
+    if (tvApps->topLevelItemCount() == 0 || (LaunchPending && LaunchPending()))
+        Refresh();
+}
+
+QTreeWidgetItem* TfrmSelectScript::newNode(const QString& caption, void* data, int image)
+{
+    auto* item = new QTreeWidgetItem(QStringList{caption});
+    item->setData(0, DataRole, QVariant::fromValue(data));
+    item->setData(0, ImageRole, image);
+    if (ShareResourceDataModule)
+        item->setIcon(0, ShareResourceDataModule->FileExtImageList().icon(image));
+    return item;
+}
+
+void TfrmSelectScript::AddUnitNode(QTreeWidgetItem* projectNode, TScriptProject* project, TCustomUnit* unit)
+{
+    QString name;
+    project->GetUnitName(unit, name);
+    const int image = ShareResourceDataModule ? ShareResourceDataModule->GetFileIconIndex(name) : 0;
+    projectNode->addChild(newNode(name, unit, image));
+}
+
+void TfrmSelectScript::AddProject(TScriptProject* project)
+{
+    QList<TCustomUnit*> units;
+    project->GetUnits(units);
+    if (units.isEmpty())
+        return; // an application shows only once it has a document
+
+    QString appName, description;
+    project->GetName(appName);
+    ComPtr<IRemoteDebugApplication> app = project->GetApplication();
+    project->GetDescription(description);
+    void* appData = app.get();
+
+    QTreeWidgetItem* appNode = nullptr;
+    for (int i = 0; i < tvApps->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tvApps->topLevelItem(i);
+        if (item->text(0) == appName && dataOf(item) == appData) {
+            appNode = item;
+            break;
+        }
+    }
+    if (!appNode) {
+        appNode = newNode(appName, appData, imgApplication);
+        tvApps->addTopLevelItem(appNode);
+    }
+    QTreeWidgetItem* projectNode = newNode(description, project, imgProject);
+    appNode->addChild(projectNode);
+    for (TCustomUnit* unit : units)
+        AddUnitNode(projectNode, project, unit);
+    appNode->setExpanded(true);
+    tvApps->expandRecursively(tvApps->indexFromItem(appNode));
+    if (!tvApps->currentItem())
+        tvApps->setCurrentItem(appNode);
+}
+
+QTreeWidgetItem* TfrmSelectScript::FindProjectNode(TScriptProject* project) const
+{
+    for (int i = 0; i < tvApps->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* app = tvApps->topLevelItem(i);
+        for (int j = 0; j < app->childCount(); ++j)
+            if (dataOf(app->child(j)) == project)
+                return app->child(j);
+    }
+    return nullptr;
+}
+
+void TfrmSelectScript::RemoveProject(TScriptProject* project)
+{
+    for (int i = tvApps->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* app = tvApps->topLevelItem(i);
+        for (int j = app->childCount() - 1; j >= 0; --j)
+            if (dataOf(app->child(j)) == project)
+                delete app->takeChild(j);
+    }
+    for (int i = tvApps->topLevelItemCount() - 1; i >= 0; --i)
+        if (tvApps->topLevelItem(i)->childCount() == 0)
+            delete tvApps->takeTopLevelItem(i);
+}
+
+void TfrmSelectScript::HandleProjectNotification(TScriptProject* project, TProjectNotification kind, TCustomUnit* unit)
+{
+    switch (kind) {
+    case pnProjectAdded:
+        AddProject(project);
+        break;
+    case pnProjectRemoved:
+        RemoveProject(project);
+        break;
+    case pnUnitAdded:
+        if (QTreeWidgetItem* node = FindProjectNode(project)) {
+            AddUnitNode(node, project, unit);
+            tvApps->expandRecursively(tvApps->indexFromItem(node));
+        } else {
+            AddProject(project);
+        }
+        break;
+    case pnUnitRemoved:
+        if (QTreeWidgetItem* node = FindProjectNode(project)) {
+            for (int i = 0; i < node->childCount(); ++i)
+                if (dataOf(node->child(i)) == unit) {
+                    delete node->takeChild(i);
+                    break;
+                }
+            if (node->childCount() == 0)
+                RemoveProject(project);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmSelectScript::ActivateSelected()
+{
+    QTreeWidgetItem* item = tvApps->currentItem();
+    if (!item)
+        return;
+    const int image = imageOf(item);
+    if (image == imgApplication || image == imgProject || !item->parent())
+        return;
+    if (OnSelectScript)
+        OnSelectScript(this, static_cast<TScriptProject*>(dataOf(item->parent())),
+                       static_cast<TCustomUnit*>(dataOf(item)));
+}
+
+bool TfrmSelectScript::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tvApps) {
+        if (event->type() == QEvent::FocusIn)
+            Refresh();
+        else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                ActivateSelected();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmSelectScript::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        repaint();
+        Refresh();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TfrmSelectScript::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,208 @@
+#include "ui/windows/frmViewScripts.h"
+
+#include "engine/CustomUnit.h"
+#include "engine/EvalResult.h"
+#include "model/DebuggerOptions.h"
+#include "util/trace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+QString pageCaption(const QString& name)
+{
+    const int slash = int(name.lastIndexOf(u'\\'));
+    if (slash >= 0)
+        return name.mid(slash + 1);
+    // Paths of this platform are shown by their file part as well.
+    const int fwd = int(name.lastIndexOf(u'/'));
+    if (fwd >= 0 && !name.contains(QStringLiteral("://")))
+        return name.mid(fwd + 1);
+    return name;
+}
+} // namespace
+
+TfrmViewScripts::TfrmViewScripts(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmViewScripts"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SrcEditPageControl = new QTabWidget(this);
+    SrcEditPageControl->setObjectName(QStringLiteral("SrcEditPageControl"));
+    SrcEditPageControl->setDocumentMode(true);
+    SrcEditPageControl->setTabsClosable(true);
+    SrcEditPageControl->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(SrcEditPageControl);
+
+    PopupMenu1 = new QMenu(this);
+    HideSource = PopupMenu1->addAction(QStringLiteral("Close Page"));
+    HideSource->setObjectName(QStringLiteral("HideSource"));
+    PopupMenu1->addSeparator();
+    CopyFullFileName1 = PopupMenu1->addAction(QStringLiteral("Copy Full Filename"));
+    CopyFullFileName1->setObjectName(QStringLiteral("CopyFullFileName1"));
+    connect(HideSource, &QAction::triggered, this, &TfrmViewScripts::HideSourceClick);
+    connect(CopyFullFileName1, &QAction::triggered, this, &TfrmViewScripts::CopyFullFileName1Click);
+    connect(SrcEditPageControl, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(SrcEditPageControl->mapToGlobal(pos)); });
+    // The page goes away through the source manager's notification, never by itself.
+    connect(SrcEditPageControl, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        SrcEditPageControl->setCurrentIndex(index);
+        HideSourceClick();
+    });
+    connect(SrcEditPageControl, &QTabWidget::currentChanged, this, [this] { SyncActiveSource(); });
+
+    if (SourceManager) {
+        SourceManager->AddListener<&TfrmViewScripts::HandleSourceNotification>(this);
+        listening_ = true;
+    }
+}
+
+TfrmViewScripts::~TfrmViewScripts()
+{
+    if (listening_ && SourceManager)
+        SourceManager->RemoveListener<&TfrmViewScripts::HandleSourceNotification>(this);
+    // Editor widgets belong to their sources; take them off the pages before Qt deletes them.
+    for (int i = SrcEditPageControl->count() - 1; i >= 0; --i) {
+        QWidget* page = SrcEditPageControl->widget(i);
+        for (QWidget* child : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            child->setParent(nullptr);
+    }
+}
+
+void TfrmViewScripts::HandleSourceNotification(TSourceManager* manager, TDebuggerSource* source, TSourceEvent event)
+{
+    switch (event) {
+    case seSourceAdded: {
+        setWindowTitle(source->Name());
+        auto* page = new QWidget;
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+        if (auto* editor = dynamic_cast<QWidget*>(source->Frame()))
+            l->addWidget(editor);
+        const QSignalBlocker block(SrcEditPageControl);
+        SrcEditPageControl->addTab(page, pageCaption(source->Name()));
+        break;
+    }
+    case seShowSource: {
+        const int index = manager->IndexOfSource(source);
+        if (index >= 0 && index < SrcEditPageControl->count()) {
+            const QSignalBlocker block(SrcEditPageControl);
+            SrcEditPageControl->setCurrentIndex(index);
+        }
+        show();
+        if (QWidget* top = window(); top && top->isMinimized())
+            top->showNormal();
+        break;
+    }
+    case seSourceClosing: {
+        const int index = manager->IndexOfSource(source);
+        if (index < 0 || index >= SrcEditPageControl->count())
+            break;
+        QWidget* page = SrcEditPageControl->widget(index);
+        if (auto* editor = dynamic_cast<QWidget*>(source->Frame()))
+            editor->setParent(nullptr);
+        {
+            const QSignalBlocker block(SrcEditPageControl);
+            SrcEditPageControl->removeTab(index);
+            delete page;
+            if (SrcEditPageControl->count() > 0)
+                SrcEditPageControl->setCurrentIndex(index > 0 ? index - 1 : 0);
+        }
+        if (SrcEditPageControl->count() == 0) {
+            closingBecauseEmpty_ = true;
+            close();
+            closingBecauseEmpty_ = false;
+        }
+        break;
+    }
+    case seSourceClosed:
+        SyncActiveSource();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmViewScripts::SyncActiveSource()
+{
+    if (!SourceManager)
+        return;
+    const int index = SrcEditPageControl->currentIndex();
+    if (index < 0 || SourceManager->SourceCount() == 0 || index >= SourceManager->SourceCount())
+        return;
+    TDebuggerSource* source = SourceManager->Sources(index);
+    setWindowTitle(source->Name());
+    SourceManager->SetActiveSource(source);
+}
+
+void TfrmViewScripts::ViewScript(TCustomUnit* unit)
+{
+    if (!SourceManager)
+        return;
+    SourceManager->ShowUnit(unit);
+    show();
+    try {
+        if (QWidget* w = ActiveScriptTextWidget())
+            w->setFocus();
+    } catch (const std::exception& e) {
+        TraceException(QStringLiteral("TfrmViewScripts.ViewScript ActiveScriptTextFrame.ScriptText.SetFocus"), e);
+    }
+}
+
+ISourceEditor* TfrmViewScripts::ActiveScriptTextFrame() const
+{
+    if (!SourceManager)
+        return nullptr;
+    const int index = SrcEditPageControl->currentIndex();
+    if (index < 0 || index >= SourceManager->SourceCount())
+        return nullptr;
+    return SourceManager->Sources(index)->Frame();
+}
+
+QWidget* TfrmViewScripts::ActiveScriptTextWidget() const
+{
+    return dynamic_cast<QWidget*>(ActiveScriptTextFrame());
+}
+
+void TfrmViewScripts::CloseAll()
+{
+    if (SourceManager)
+        SourceManager->CloseAllSources();
+}
+
+void TfrmViewScripts::HideSourceClick()
+{
+    if (SourceManager && SourceManager->ActiveSource())
+        SourceManager->CloseSource(SourceManager->ActiveSource());
+}
+
+void TfrmViewScripts::CopyFullFileName1Click()
+{
+    if (!SourceManager || !SourceManager->ActiveSource())
+        return;
+    if (TCustomUnit* unit = SourceManager->ActiveSource()->UnitHandle())
+        QApplication::clipboard()->setText(unit->FileName());
+}
+
+void TfrmViewScripts::closeEvent(QCloseEvent* event)
+{
+    if (!closingBecauseEmpty_)
+        CloseAll();
+    QWidget::closeEvent(event);
+}
+
+QString TfrmViewScripts::EvaluateHintText(const QString& expression)
+{
+    if (!SourceManager || !SourceManager->InBreak() || expression.trimmed().isEmpty())
+        return QString();
+    IkyEvalResultPtr result;
+    const TDebuggerEnvOptions& o = DebuggerOptions();
+    SourceManager->Evaluate(expression, o.EvaluateTimeOut, result, o.AllowSideEffects);
+    return expression + QStringLiteral("=") + FormatResultText(result.get());
+}

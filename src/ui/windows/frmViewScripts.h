@@ -1,0 +1,45 @@
+#pragma once
+// The loaded scripts window: one tab per source the source manager opened, following its
+// notifications; the tab's source becomes the active one.
+
+#include "model/SourceManager.h"
+
+#include <QWidget>
+
+class QTabWidget;
+class QMenu;
+class QAction;
+
+class TfrmViewScripts : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmViewScripts(QWidget* parent = nullptr);
+    ~TfrmViewScripts() override;
+
+    // Shows the unit (opening a source when needed), shows the window, focuses the editor.
+    void ViewScript(TCustomUnit* unit);
+    // The editor of the active page, or nullptr without pages.
+    ISourceEditor* ActiveScriptTextFrame() const;
+    QWidget* ActiveScriptTextWidget() const;
+    void CloseAll();
+
+    QTabWidget* SrcEditPageControl;
+    QMenu* PopupMenu1;
+    QAction* HideSource;
+    QAction* CopyFullFileName1;
+
+    // Text of the value hint for an expression at the mouse, empty for none.
+    static QString EvaluateHintText(const QString& expression);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void HandleSourceNotification(TSourceManager* manager, TDebuggerSource* source, TSourceEvent event);
+    void SyncActiveSource();
+    void HideSourceClick();
+    void CopyFullFileName1Click();
+
+    bool closingBecauseEmpty_ = false;
+    bool listening_ = false;
+};

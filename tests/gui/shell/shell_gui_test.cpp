@@ -1,0 +1,331 @@
+// The main window driven as a user drives it, against a project that answers from memory.
+
+#include "engine/CustomUnit.h"
+#include "engine/DebuggerHub.h"
+#include "engine/ProjectRegistry.h"
+#include "engine/ScriptProject.h"
+#include "model/DebuggerOptions.h"
+#include "model/SourceManager.h"
+#include "shell/AboutBox.h"
+#include "shell/DebuggerOptForm.h"
+#include "shell/FileInfo.h"
+#include "shell/MainCommands.h"
+#include "shell/frmOrvaler.h"
+#include "ui/windows/frmViewScripts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MemoryUnit : public TCustomUnit {
+public:
+    MemoryUnit(QString name, QString text) : text_(std::move(text)) { m_name = std::move(name); }
+    void GetText(QString& text) override { text = text_; }
+    TOrvalParser* GetParser() override { return m_parser.get(); }
+    QString text_;
+};
+
+// Records what the window asks of a project and answers from memory.
+class MemoryProject : public TScriptProject {
+public:
+    MemoryUnit unit{QStringLiteral("demo.vbs"), QStringLiteral("x = 1\ny = 2\nz = 3\n")};
+    bool checkBreakAnswer = true;
+    QList<int> resumes;
+    int causeBreaks = 0;
+    bool attached = false;
+    std::function<void()> duringEvaluate;
+
+    void AddBreakPoint(TCustomBreakPoint*) override {}
+    HRESULT CauseBreak() override { ++causeBreaks; return S_OK; }
+    void Attach(TDebuggerHub*) override { attached = true; }
+    void Detach() override { attached = false; }
+    bool Evaluate(const QString&, int, ComPtr<IkyEvalResult>&, bool) override
+    {
+        if (duringEvaluate)
+            duringEvaluate();
+        return false;
+    }
+    bool CanSetBreakPoint(TCustomUnit*, int) override { return true; }
+    ComPtr<IRemoteDebugApplication> GetApplication() override { return {}; }
+    void GetName(QString& name) override { name = QStringLiteral("Orvaler Script Host - demo.vbs"); }
+    void GetDescription(QString& d) override { d = QStringLiteral("demo.vbs"); }
+    void GetStackFrames(const TStackFrameCallback&) override {}
+    void GetUnitName(TCustomUnit* u, QString& name) override { name = u->Name(); }
+    void GetUnits(QList<TCustomUnit*>& list) override { list = {&unit}; }
+    void GetUnitText(TCustomUnit* u, QString& text) override { u->GetText(text); }
+    void LoadUnitText(TCustomUnit* u, QStringList& strings) override
+    {
+        QString t;
+        u->GetText(t);
+        strings = t.split(u'\n');
+    }
+    TOrvalParser* GetUnitParser(TCustomUnit* u) override { return u->GetParser(); }
+    void ResumeIfStopped() override {}
+    void RemoveBreakPoint(TCustomBreakPoint*) override {}
+    HRESULT Resume(int action) override { resumes << action; return S_OK; }
+    bool CheckBreak(TCustomUnit*, int) override { return checkBreakAnswer; }
+    void RunToCursor(TCustomUnit*, int) override {}
+    void BreakPointChanged(TCustomBreakPoint*, unsigned) override {}
+    void GetLocals(TEvalResultList*) override {}
+};
+
+enum class State { Detached, Running, Paused, Evaluating };
+
+// What each command's enabled flag must be in each state.
+bool expectedEnabled(const TCommandDef& def, State state, bool sourcesOpen)
+{
+    const bool attached = state != State::Detached;
+    switch (def.group) {
+    case TCommandGroup::Always: return true;
+    case TCommandGroup::Attached: return attached;
+    case TCommandGroup::AutoBreak: return !attached;
+    case TCommandGroup::Run:
+        if (QByteArray(def.name) == "RunToCursor")
+            return state == State::Paused && sourcesOpen;
+        return state == State::Paused;
+    }
+    return false;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<TfrmOrvaler>();
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UnregisterProject(&project);
+    }
+    void checkState(State state, const char* where)
+    {
+        // Run to Cursor follows its idle rule; give the idle check a moment.
+        QTest::qWait(150);
+        for (const TCommandDef& def : DebugCommandDefs()) {
+            if (QByteArray(def.name) == "RunToCursor" && !window->findChild<QTimer*>())
+                continue;
+            EXPECT_EQ(window->action(QString::fromLatin1(def.name))->isEnabled(),
+                      expectedEnabled(def, state, SourceManager->SourceCount() > 0))
+                << def.name << " in " << where;
+        }
+    }
+    void breakAt(int line)
+    {
+        window->DebuggerBreak(&project, &project.unit, line);
+        QCoreApplication::processEvents();
+    }
+
+    MemoryProject project;
+    std::unique_ptr<TfrmOrvaler> window;
+};
+
+TEST_F(MainWindowTest, CommandsStartAsDesigned)
+{
+    for (const TCommandDef& def : DebugCommandDefs()) {
+        QAction* a = window->action(QString::fromLatin1(def.name));
+        ASSERT_NE(a, nullptr) << def.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(def.caption));
+        EXPECT_EQ(a->shortcut(), def.shortcut) << def.name;
+        EXPECT_EQ(a->isEnabled(), def.startEnabled) << def.name;
+    }
+    EXPECT_EQ(window->action("CodeExplorerAction")->toolTip(), QStringLiteral("view code explorer"));
+    EXPECT_EQ(window->action("ViewBreakPoints")->toolTip(), QStringLiteral("View Beakpoints"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvaler V1"));
+}
+
+TEST_F(MainWindowTest, EnablingFollowsTheDebuggingState)
+{
+    window->FormCreate();
+    checkState(State::Detached, "start");
+
+    window->AttachProject(&project);
+    EXPECT_TRUE(project.attached);
+    checkState(State::Running, "attached");
+
+    breakAt(1);
+    EXPECT_TRUE(SourceManager->InBreak());
+    EXPECT_EQ(SourceManager->ExecLine(), 1);
+    checkState(State::Paused, "paused");
+
+    // While an evaluation runs the run commands are off; they come back after it.
+    std::vector<std::pair<QString, bool>> seen;
+    project.duringEvaluate = [&] {
+        for (const char* n : {"Run", "StepOver", "Evaluate"})
+            seen.push_back({QString::fromLatin1(n), window->action(QString::fromLatin1(n))->isEnabled()});
+    };
+    IkyEvalResultPtr result;
+    SourceManager->Evaluate(QStringLiteral("x"), 100, result, true);
+    for (auto& [name, enabled] : seen)
+        EXPECT_FALSE(enabled) << name.toStdString() << " during evaluation";
+    checkState(State::Paused, "after evaluation");
+
+    QTest::keyClick(window.get(), Qt::Key_F8);
+    EXPECT_EQ(project.resumes, QList<int>{4});
+    checkState(State::Running, "after step over");
+
+    window->action("StopDebug")->trigger();
+    EXPECT_FALSE(project.attached);
+    EXPECT_EQ(SourceManager->SourceCount(), 0);
+    EXPECT_EQ(SourceManager->BreakPoints()->Count(), 0);
+    checkState(State::Detached, "after stop");
+}
+
+TEST_F(MainWindowTest, StepKeysSendTheirResumeActions)
+{
+    window->AttachProject(&project);
+    const std::pair<QKeySequence, int> cases[] = {
+        {QKeySequence(Qt::Key_F9), 2},
+        {QKeySequence(Qt::Key_F8), 4},
+        {QKeySequence(Qt::Key_F7), 3},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F8), 5},
+    };
+    for (auto& [keys, action] : cases) {
+        breakAt(0);
+        project.resumes.clear();
+        QTest::keySequence(window.get(), keys);
+        EXPECT_EQ(project.resumes, QList<int>{action}) << keys.toString().toStdString();
+        EXPECT_FALSE(SourceManager->InBreak());
+    }
+    // Detached, F9 does nothing.
+    window->StopDebugExecute();
+    project.resumes.clear();
+    QTest::keyClick(window.get(), Qt::Key_F9);
+    EXPECT_TRUE(project.resumes.isEmpty());
+}
+
+TEST_F(MainWindowTest, BreakThatCheckBreakRefusesShowsNothing)
+{
+    window->AttachProject(&project);
+    project.checkBreakAnswer = false;
+    breakAt(2);
+    EXPECT_FALSE(SourceManager->InBreak());
+    EXPECT_FALSE(window->action("Run")->isEnabled());
+    EXPECT_EQ(SourceManager->SourceCount(), 0);
+}
+
+TEST_F(MainWindowTest, ErrorShowsThePositionThenTheBox)
+{
+    window->AttachProject(&project);
+    QStringList order;
+    window->showErrorBox = [&](const QString& text) {
+        order << (SourceManager->InBreak() ? QStringLiteral("in break") : QStringLiteral("not in break"));
+        order << text;
+    };
+    window->DebuggerError(&project, QStringLiteral("Type mismatch"), 1, &project.unit);
+    EXPECT_TRUE(order.isEmpty()) << "the box waits for the posted event";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("in break"), QStringLiteral("Type mismatch")}));
+    EXPECT_EQ(SourceManager->ExecLine(), 1);
+}
+
+TEST_F(MainWindowTest, BreakAtNextStatementTogglesItsCheckAndAsksEachTime)
+{
+    window->AttachProject(&project);
+    QAction* a = window->action("CauseBreak");
+    a->trigger();
+    a->trigger();
+    EXPECT_FALSE(a->isChecked());
+    EXPECT_EQ(project.causeBreaks, 2);
+}
+
+TEST_F(MainWindowTest, AutoBreakAttachesTheFirstNewProjectOnly)
+{
+    window->action("AutoBreak")->setChecked(true);
+    RegisterProject(&project);
+    EXPECT_TRUE(project.attached);
+    EXPECT_EQ(project.causeBreaks, 1);
+    EXPECT_FALSE(window->action("AutoBreak")->isEnabled());
+
+    MemoryProject second;
+    RegisterProject(&second);
+    EXPECT_FALSE(second.attached);
+    UnregisterProject(&second);
+    window->StopDebugExecute();
+}
+
+TEST_F(MainWindowTest, CaptionFollowsTheShownSource)
+{
+    window->UpdateCaption(QStringLiteral("/tmp/a.vbs"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvaler V1 - /tmp/a.vbs"));
+    window->UpdateCaption(QString());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvaler V1"));
+}
+
+TEST_F(MainWindowTest, ViewCommandsBringTheirPanelToFront)
+{
+    QDockWidget* watches = window->dockPanel(QStringLiteral("WatchListDockPanel"));
+    watches->hide();
+    window->action("ViewWatches")->trigger();
+    EXPECT_TRUE(watches->isVisible());
+}
+
+TEST(AboutBoxTest, ShowsVersionFromTheProgramFile)
+{
+    TAboutBox box(nullptr, QCoreApplication::applicationFilePath());
+    // The test program carries no version block: the texts stay bare.
+    EXPECT_EQ(box.VerLabel->text(), QStringLiteral("V"));
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About "));
+}
+
+TEST(FileInfoTest, ReadsTheEmbeddedBlock)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    QByteArray block("garbage");
+    block += QByteArray("ORVALVERSIONBLOCK") + '\0' + "1" + '\0' + "FileVersion=1.2.3" + '\0' +
+             "ProductName=Orvaler" + '\0' + "Bogus=x" + '\0' + '\0' + "tail";
+    file.write(block);
+    file.close();
+    TFileInfo info;
+    info.Comments = QStringLiteral("stale");
+    GetFileInfo(file.fileName(), info);
+    EXPECT_EQ(info.FileVersion, QStringLiteral("1.2.3"));
+    EXPECT_EQ(info.ProductName, QStringLiteral("Orvaler"));
+    EXPECT_TRUE(info.Comments.isEmpty());
+
+    TFileInfo untouched;
+    untouched.Comments = QStringLiteral("kept");
+    GetFileInfo(QStringLiteral("/nonexistent/file"), untouched);
+    EXPECT_EQ(untouched.Comments, QStringLiteral("kept"));
+}
+
+TEST(DebuggerOptionsPageTest, SlidersMapToAndFromTheOptions)
+{
+    TDebuggerEnvOptions& o = DebuggerOptions();
+    o.Reset();
+    {
+        TDebuggerOptForm page;
+        EXPECT_TRUE(page.ToolTips->isChecked());
+        EXPECT_EQ(page.ToolTrackBar->value(), 0);
+        EXPECT_EQ(page.EvalTrackBar->value(), 7);
+        EXPECT_FALSE(page.AutoBreak->isChecked());
+        page.ToolTips->click();
+        EXPECT_FALSE(page.ToolTrackBar->isEnabled());
+        EXPECT_FALSE(page.DelayLbl->isEnabled());
+        EXPECT_FALSE(page.ToolMinLbl->isEnabled());
+        EXPECT_FALSE(page.ToolMaxLbl->isEnabled());
+    }
+    o.EvaluateTimeOut = 4200;
+    o.ToolTipDelay = 3000;
+    TDebuggerOptForm page;
+    EXPECT_EQ(page.EvalTrackBar->value(), 7);
+    EXPECT_EQ(page.ToolTrackBar->value(), 4);
+    page.Apply();
+    EXPECT_EQ(o.EvaluateTimeOut, 4000);
+    EXPECT_EQ(o.ToolTipDelay, 1500);
+    o.Reset();
+}
+
+} // namespace
