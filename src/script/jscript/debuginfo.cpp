@@ -232,6 +232,8 @@ std::vector<Ref<DebugProperty>> JsProperty::members()
 JsStackFrame::JsStackFrame(Interp& I, const Frame& f)
     : I_(I), callee_(f.callee), info_(f.info), env_(f.env), this_(f.thisv), stmt_(f.stmt), isGlobal_(!f.callee)
 {
+    for (int i = 0; i < f.args.argc; ++i)
+        args_.push_back(f.args.argv[i]);
 }
 
 QString JsStackFrame::description() const
@@ -278,6 +280,13 @@ Ref<DebugProperty> JsStackFrame::locals()
                 add(e->info->slotNames[i], e->vars[i]);
         for (auto& x : e->extras)
             add(x.first, x.second);
+    }
+    if (info_ && info_->argumentsSlot < 0) {
+        Ref<JsArray> a = makeRef<JsArray>(I_.objectProto.get(), ObjClass::Arguments);
+        for (const Value& v : args_)
+            a->push(v);
+        a->defineOwn(I_.a.length, Value(int(args_.size())), DontEnum);
+        add(I_.a.arguments, Value(a));
     }
     if (this_.isObject() && this_.asObject() != I_.global.get())
         members.push_back(Ref<DebugProperty>(new JsProperty(I_, QStringLiteral("this"), QStringLiteral("this"), this_)));

@@ -46,6 +46,7 @@ private:
     Value this_;
     Statement* stmt_;
     bool isGlobal_;
+    std::vector<Value> args_; // for an `arguments` the function itself never made
 };
 
 // The reason an evaluation without side effects is refused, or empty when it is harmless.

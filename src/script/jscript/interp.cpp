@@ -525,6 +525,25 @@ Value Interp::callMember(const Value& base, JsString* key, CallArgs args)
     return callFunction(static_cast<JsFunction*>(f.asObject()), base, args, false);
 }
 
+bool Interp::callGlobalMember(JsString* name, CallArgs args, Value& out)
+{
+    if (globalMemberItems.empty() || global->hasProperty(*this, name))
+        return false;
+    std::vector<Variant> vargs;
+    for (int i = 0; i < args.argc; ++i)
+        vargs.push_back(toVariant(args.argv[i]));
+    for (auto& item : globalMemberItems) {
+        try {
+            out = fromVariant(static_cast<JsHostObject*>(item.get())->dispatch->invoke(name->str, InvokeMethod, vargs));
+            return true;
+        } catch (const ScriptError& e) {
+            if (e.number != 438)
+                rethrowHost(e);
+        }
+    }
+    return false;
+}
+
 namespace {
 struct FramePush {
     Interp& I;
@@ -603,8 +622,8 @@ Program* Interp::compile(const QString& text, const QString& name, const QString
         e.document = d;
         e.line = d->lineOf(se.pos);
         e.column = d->columnOf(se.pos);
-        e.sourceLine = d->lineText(e.line);
         d->finish();
+        e.sourceLine = d->lineText(e.line);
         throw e;
     }
 }

@@ -96,6 +96,8 @@ public:
     // A method of a host object by name (late bound), or a JScript property called.
     Value callMember(const Value& base, JsString* key, CallArgs args);
     void checkStack();
+    // A member of a named item added with globalMembers, called unqualified.
+    bool callGlobalMember(JsString* name, CallArgs args, Value& out);
 
     // ---- objects ------------------------------------------------------------------
     Ref<JsObject> newObject();

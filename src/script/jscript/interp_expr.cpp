@@ -160,7 +160,7 @@ static bool globalLookup(Interp& I, JsString* name, Value& out)
         auto* h = static_cast<JsHostObject*>(item.get());
         std::vector<Variant> args;
         try {
-            out = I.fromVariant(h->dispatch->invoke(name->str, InvokePropertyGet | InvokeMethod, args));
+            out = I.fromVariant(h->dispatch->invoke(name->str, InvokePropertyGet, args));
             return true;
         } catch (const ScriptError&) {
         }
@@ -331,6 +331,18 @@ Value CallExpr::eval(Ctx& c)
     }
     Value thisv;
     Value f;
+    if (callee->kind == Expr::Ident && !I.globalMemberItems.empty()) {
+        auto* id = static_cast<IdentExpr*>(callee);
+        if (id->mode == IdentExpr::Global || id->mode == IdentExpr::Dynamic) {
+            DynamicRef dr;
+            if (id->mode == IdentExpr::Global || !lookupName(I, c.env, id->name, dr)) {
+                ArgBuffer args(c, this->args);
+                Value out;
+                if (I.callGlobalMember(id->name, args.args(), out))
+                    return out;
+            }
+        }
+    }
     if (auto* id = callee->kind == Expr::Ident ? static_cast<IdentExpr*>(callee) : nullptr; id && id->mode == IdentExpr::Dynamic) {
         LRef r;
         id->ref(c, r);
