@@ -27,7 +27,12 @@ struct Node {
     virtual ~Node() = default;
 };
 
+// Which node an expression is, for the few places that look at the shape of the tree
+// while running (cheaper than asking the type system every time).
+enum class ExprKind : uint8_t { Other, Ident, Member, Call, Paren, Binary };
+
 struct Expr : Node {
+    ExprKind kind = ExprKind::Other;
     virtual Variant eval(Interp& in) = 0;
     virtual void resolve(Resolver&) {}
     // The variable itself when this is a plain variable (for ByRef and For), else null.
@@ -40,6 +45,11 @@ struct Expr : Node {
     virtual QString describe() const { return QString(); }
 };
 using ExprP = std::unique_ptr<Expr>;
+
+struct IdentExpr;
+struct MemberExpr;
+template <class T, ExprKind K>
+inline T* exprAs(Expr* e) { return e && e->kind == K ? static_cast<T*>(e) : nullptr; }
 using ExprList = std::vector<ExprP>;
 
 struct Stmt : Node {
@@ -74,6 +84,7 @@ enum class Res : uint8_t {
 };
 
 struct IdentExpr : Expr {
+    IdentExpr() { kind = ExprKind::Ident; }
     QString name, lower;
     Res res = Res::Unresolved;
     int slot = -1;          // Local slot, Field index, MeMember index, Builtin id
@@ -91,6 +102,7 @@ struct IdentExpr : Expr {
 
 // `.Name` inside With, or `obj.Name`.
 struct MemberExpr : Expr {
+    MemberExpr() { kind = ExprKind::Member; }
     ExprP object; // null: the innermost With object
     QString name, lower;
     // Call-site cache for script class instances.
@@ -104,6 +116,7 @@ struct MemberExpr : Expr {
 
 // `base(args)`: a call, an array element or a default member with arguments.
 struct CallExpr : Expr {
+    CallExpr() { kind = ExprKind::Call; }
     ExprP base;
     ExprList args; // a null entry is an omitted argument
     bool parens = true;
@@ -115,6 +128,7 @@ struct CallExpr : Expr {
 };
 
 struct ParenExpr : Expr {
+    ParenExpr() { kind = ExprKind::Paren; }
     ExprP inner;
     Variant eval(Interp& in) override { return inner->eval(in); }
     void resolve(Resolver& r) override { inner->resolve(r); }
@@ -143,6 +157,7 @@ struct UnaryExpr : Expr {
 };
 
 struct BinaryExpr : Expr {
+    BinaryExpr() { kind = ExprKind::Binary; }
     Op op;
     ExprP left, right;
     Variant eval(Interp& in) override;
@@ -155,6 +170,9 @@ struct BinaryExpr : Expr {
 struct AssignStmt : Stmt {
     ExprP target, value;
     bool isSet = false;
+    // `s = s & a & b` with operands that cannot touch s: appended in place, so building a
+    // string in a loop is linear instead of quadratic.
+    std::vector<Expr*> appendParts;
     Flow exec(Interp& in) override;
     void resolve(Resolver& r) override;
 };

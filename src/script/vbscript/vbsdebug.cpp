@@ -52,7 +52,7 @@ bool ValueProperty::expandable() const
     if (value_.isArray())
         return value_.rawArray() && !value_.rawArray()->data().empty();
     if (value_.isObject() && value_.rawObject()) {
-        if (auto* inst = dynamic_cast<Instance*>(value_.rawObject()))
+        if (auto* inst = asInstance(value_.rawObject()))
             return !inst->fields.empty();
         return true;
     }

@@ -163,6 +163,49 @@ void NewExpr::resolve(Resolver& r)
         global = r.in.global(lower, className, true);
 }
 
+namespace {
+
+// Operands that run no script code: evaluating them cannot change any variable.
+bool isPure(Expr* e)
+{
+    if (!e)
+        return false;
+    if (e->isConstant())
+        return true;
+    if (auto* id = exprAs<IdentExpr, ExprKind::Ident>(e))
+        return id->res == Res::Local || id->res == Res::Field || id->res == Res::Constant ||
+               (id->res == Res::Global && !id->global->proc);
+    if (auto* p = exprAs<ParenExpr, ExprKind::Paren>(e))
+        return isPure(p->inner.get());
+    if (auto* b = exprAs<BinaryExpr, ExprKind::Binary>(e))
+        return isPure(b->left.get()) && isPure(b->right.get());
+    if (auto* u = dynamic_cast<UnaryExpr*>(e))
+        return isPure(u->operand.get());
+    if (auto* c = exprAs<CallExpr, ExprKind::Call>(e)) {
+        auto* id = exprAs<IdentExpr, ExprKind::Ident>(c->base.get());
+        if (!id || id->res != Res::Builtin || !builtin(id->slot).pure || id->lower == u"eval")
+            return false;
+        for (auto& a : c->args)
+            if (!isPure(a.get()))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+bool sameVariable(const IdentExpr* a, const IdentExpr* b)
+{
+    if (a->res != b->res)
+        return false;
+    switch (a->res) {
+    case Res::Local: case Res::Field: return a->slot == b->slot;
+    case Res::Global: return a->global == b->global && !a->global->proc && !a->global->isConst;
+    default: return false;
+    }
+}
+
+} // namespace
+
 void AssignStmt::resolve(Resolver& r)
 {
     {
@@ -170,6 +213,25 @@ void AssignStmt::resolve(Resolver& r)
         target->resolve(r);
     }
     value->resolve(r);
+    auto* t = exprAs<IdentExpr, ExprKind::Ident>(target.get());
+    if (!t || isSet)
+        return;
+    std::vector<Expr*> parts;
+    Expr* e = value.get();
+    for (;;) {
+        auto* b = exprAs<BinaryExpr, ExprKind::Binary>(e);
+        if (!b || b->op != Op::Concat)
+            break;
+        parts.push_back(b->right.get());
+        e = b->left.get();
+    }
+    auto* first = exprAs<IdentExpr, ExprKind::Ident>(e);
+    if (parts.empty() || !first || !sameVariable(t, first))
+        return;
+    for (Expr* p : parts)
+        if (!isPure(p))
+            return;
+    appendParts.assign(parts.rbegin(), parts.rend());
 }
 
 void DimStmt::resolve(Resolver& r)
@@ -266,6 +328,22 @@ void WithStmt::resolve(Resolver& r)
 
 Flow AssignStmt::exec(Interp& in)
 {
+    if (!appendParts.empty() && !in.noSideEffects) {
+        Variant* slot = target->ref(in);
+        if (slot && slot->isString()) {
+            QString& s = const_cast<QString&>(slot->rawString());
+            for (Expr* p : appendParts) {
+                const Variant v = p->eval(in);
+                if (v.isNull())
+                    continue;
+                const QString t = v.isString() ? v.rawString() : v.toString();
+                if (s.size() + t.size() > kMaxStringLength)
+                    in.raise(14);
+                s += t;
+            }
+            return Flow::Normal;
+        }
+    }
     Variant v = value->eval(in);
     target->assign(in, std::move(v), isSet);
     return Flow::Normal;
@@ -273,7 +351,7 @@ Flow AssignStmt::exec(Interp& in)
 
 Flow CallStmt::exec(Interp& in)
 {
-    if (auto* id = dynamic_cast<IdentExpr*>(call.get())) {
+    if (auto* id = exprAs<IdentExpr, ExprKind::Ident>(call.get())) {
         const bool callable = (id->res == Res::Global && id->global->proc) || id->res == Res::Builtin ||
                               id->res == Res::MeMember || (id->res == Res::Global && id->global->value.isObject());
         if (!callable)

@@ -261,19 +261,32 @@ Variant Interp::callProc(Proc* proc, Instance* me, Args& args)
 
     Ref<Dispatch> keepMe(me);
     const int n = proc->slotCount();
+    // Locals live on the machine stack for the usual small procedure.
     constexpr int kInline = 12;
-    Variant inlineStorage[kInline];
+    alignas(Variant) unsigned char inlineStorage[kInline * sizeof(Variant)];
     Variant* inlineSlots[kInline];
     std::unique_ptr<Variant[]> heapStorage;
     std::unique_ptr<Variant*[]> heapSlots;
-    Variant* storage = inlineStorage;
+    Variant* storage = reinterpret_cast<Variant*>(inlineStorage);
     Variant** vars = inlineSlots;
     if (n > kInline) {
         heapStorage = std::make_unique<Variant[]>(size_t(n));
         heapSlots = std::make_unique<Variant*[]>(size_t(n));
         storage = heapStorage.get();
         vars = heapSlots.get();
+    } else {
+        for (int i = 0; i < n; ++i)
+            new (&storage[i]) Variant();
     }
+    struct DestroyInline {
+        Variant* s;
+        int n;
+        ~DestroyInline()
+        {
+            for (int i = 0; i < n; ++i)
+                s[i].~Variant();
+        }
+    } destroyInline{storage, n > kInline ? 0 : n};
     for (int i = 0; i < n; ++i)
         vars[i] = &storage[i];
     const int first = proc->firstParamSlot;
@@ -378,7 +391,7 @@ Variant Interp::invokeMember(const Variant& object, const QString& name, const Q
     Dispatch* obj = object.rawObject();
     if (!obj)
         raise(91);
-    if (auto* inst = dynamic_cast<Instance*>(obj)) {
+    if (auto* inst = asInstance(obj)) {
         int member;
         if (cacheClass && *cacheClass == inst->cls) {
             member = *cacheMember;
@@ -433,7 +446,7 @@ void Interp::assignMember(const Variant& object, const QString& name, const QStr
     if (!obj)
         raise(91);
     const unsigned kind = isSet ? InvokePropertyPutRef : InvokePropertyPut;
-    if (auto* inst = dynamic_cast<Instance*>(obj)) {
+    if (auto* inst = asInstance(obj)) {
         const int member = inst->cls->memberIndex.value(lower, -1);
         if (member < 0)
             raise(438, name);
@@ -493,7 +506,7 @@ Variant Interp::indexValue(const Variant& target, Args& args, const QString& nam
         Dispatch* obj = target.rawObject();
         if (!obj)
             raise(91);
-        if (auto* inst = dynamic_cast<Instance*>(obj)) {
+        if (auto* inst = asInstance(obj)) {
             if (inst->cls->defaultMember < 0)
                 raise(438);
             return invokeInstance(inst, inst->cls->defaultMember, kGet, args, true);
@@ -627,7 +640,7 @@ void MemberExpr::assign(Interp& in, Variant&& value, bool isSet)
 Variant CallExpr::eval(Interp& in)
 {
     in.checkStack();
-    if (auto* id = dynamic_cast<IdentExpr*>(base.get())) {
+    if (auto* id = exprAs<IdentExpr, ExprKind::Ident>(base.get())) {
         switch (id->res) {
         case Res::Global:
             if (Proc* p = id->global->proc) {
@@ -683,7 +696,7 @@ Variant CallExpr::eval(Interp& in)
             return v;
         return in.indexValue(v, a, id->name);
     }
-    if (auto* m = dynamic_cast<MemberExpr*>(base.get())) {
+    if (auto* m = exprAs<MemberExpr, ExprKind::Member>(base.get())) {
         Variant target;
         if (!m->object) {
             if (!in.top || in.top->with.empty())
@@ -711,7 +724,7 @@ void CallExpr::assign(Interp& in, Variant&& value, bool isSet)
 {
     if (in.noSideEffects)
         throw ScriptError(5, QStringLiteral("Evaluation refused: an assignment is a side effect"));
-    if (auto* id = dynamic_cast<IdentExpr*>(base.get())) {
+    if (auto* id = exprAs<IdentExpr, ExprKind::Ident>(base.get())) {
         if (id->res == Res::MeMember) {
             Args a;
             in.evalArgs(args, a, nullptr);
@@ -741,7 +754,7 @@ void CallExpr::assign(Interp& in, Variant&& value, bool isSet)
             std::vector<Variant> vec = a.toVector();
             vec.push_back(std::move(value));
             Ref<Dispatch> keep(obj);
-            if (auto* inst = dynamic_cast<Instance*>(obj)) {
+            if (auto* inst = asInstance(obj)) {
                 if (inst->cls->defaultMember < 0)
                     in.raise(438);
                 Args full;
@@ -756,7 +769,7 @@ void CallExpr::assign(Interp& in, Variant&& value, bool isSet)
         }
         in.raise(13, id->name);
     }
-    if (auto* m = dynamic_cast<MemberExpr*>(base.get())) {
+    if (auto* m = exprAs<MemberExpr, ExprKind::Member>(base.get())) {
         Variant target;
         if (!m->object) {
             if (!in.top || in.top->with.empty())

@@ -10,6 +10,7 @@
 #include "script/vbscript/vbsparser.h"
 
 #include <deque>
+#include <typeinfo>
 #include <memory>
 #include <optional>
 
@@ -25,26 +26,40 @@ class Instance;
 // Arguments of a call: values, and for arguments that are plain variables their address
 // (ByRef parameters bind to it).
 struct Args {
-    static constexpr int kInline = 8;
+    static constexpr int kInline = 6;
     int count = 0;
-    Variant inlineVals[kInline];
-    Variant* inlineRefs[kInline] = {};
+    int constructed = 0;
+    alignas(Variant) unsigned char inlineVals[kInline * sizeof(Variant)];
+    Variant* inlineRefs[kInline];
     std::unique_ptr<Variant[]> heapVals;
     std::unique_ptr<Variant*[]> heapRefs;
-    Variant* vals = inlineVals;
+    Variant* vals = reinterpret_cast<Variant*>(inlineVals);
     Variant** refs = inlineRefs;
 
+    Args() = default;
+    Args(const Args&) = delete;
+    Args& operator=(const Args&) = delete;
+    ~Args()
+    {
+        for (int i = 0; i < constructed; ++i)
+            vals[i].~Variant();
+    }
+    // Only the slots a call uses are constructed: calls are the hot path.
     void reserve(int n)
     {
         count = n;
         if (n > kInline) {
             heapVals = std::make_unique<Variant[]>(size_t(n));
             heapRefs = std::make_unique<Variant*[]>(size_t(n));
-            for (int i = 0; i < n; ++i)
-                heapRefs[size_t(i)] = nullptr;
             vals = heapVals.get();
             refs = heapRefs.get();
+        } else {
+            for (int i = constructed; i < n; ++i)
+                new (&vals[i]) Variant();
+            constructed = n;
         }
+        for (int i = 0; i < n; ++i)
+            refs[i] = nullptr;
     }
     Variant& value(int i) { return refs[i] ? *refs[i] : vals[i]; }
     std::vector<Variant> toVector();
@@ -79,6 +94,12 @@ public:
 protected:
     void destroy() noexcept override;
 };
+
+// Script class instances are told apart from host objects on every member call.
+inline Instance* asInstance(Dispatch* d)
+{
+    return d && typeid(*d) == typeid(Instance) ? static_cast<Instance*>(d) : nullptr;
+}
 
 struct ErrState {
     int32_t number = 0;

@@ -723,7 +723,7 @@ StmtP Parser::parseAssignOrCall(uint32_t start, bool isSet, bool isCall)
         parseArgs(call->args, Tok::Newline);
         s->call = std::move(call);
     } else {
-        if (auto* c = dynamic_cast<CallExpr*>(target.get()); c && c->parens && !isCall) {
+        if (auto* c = exprAs<CallExpr, ExprKind::Call>(target.get()); c && c->parens && !isCall) {
             if (c->args.size() > 1)
                 fail(1044, c->pos);
             // `Foo(x)` as a statement passes x by value: the parentheses belong to x.
