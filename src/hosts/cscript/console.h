@@ -11,10 +11,6 @@ namespace orval::hosts {
 
 class Console : public script::ScriptSite {
 public:
-    explicit Console(bool batch) : batch_(batch) {}
-
-    bool batch() const noexcept { return batch_; }
-
     void writeOut(const QString& text) override;
     void writeErr(const QString& text) override;
     bool readLine(QString& line) override;
@@ -23,7 +19,6 @@ public:
 private:
     void write(FILE* stream, const QString& text);
 
-    bool batch_;
     std::mutex mutex_;
 };
 

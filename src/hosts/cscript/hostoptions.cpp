@@ -82,7 +82,7 @@ QString hostUsage()
         "Usage: cscript [option...] scriptname.extension [script arguments...]\n"
         "\n"
         "Options:\n"
-        " //B         Batch mode: suppresses script errors, prompts and echo output\n"
+        " //B         Batch mode: suppresses script error messages and prompts\n"
         " //D         Enable script debugging (the script is offered to running debuggers)\n"
         " //E:engine  Use engine for executing the script (vbscript or jscript)\n"
         " //H:host    Accepted for compatibility; cscript is the only host here\n"

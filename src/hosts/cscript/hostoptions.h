@@ -9,7 +9,7 @@ namespace orval::hosts {
 
 struct HostOptions {
     bool logo = true;        // //Logo (default), //Nologo
-    bool batch = false;      // //B: no error messages, no prompts, no echo
+    bool batch = false;      // //B: no error messages, no prompts
     bool debug = false;      // //D: the application is debuggable
     bool breakFirst = false; // //X: wait for a debugger, stop at the first statement
     bool help = false;       // //? (or no script at all)

@@ -2,8 +2,9 @@
 
 #include "hosts/cscript/console.h"
 #include "hosts/cscript/timelimit.h"
-#include "hosts/cscript/wscriptobject.h"
 #include "script/debugserver/debugserver.h"
+#include "script/hostobjects/hostenvironment.h"
+#include "script/hostobjects/wscriptobject.h"
 #include "script/runtime/objectfactory.h"
 #include "script/runtime/scriptengine.h"
 #include "script/runtime/scripterror.h"
@@ -83,10 +84,8 @@ std::unique_ptr<ScriptEngine> createEngine(const QString& language)
 
 void registerSharedObjects()
 {
-#ifdef ORVAL_HAVE_HOSTOBJECTS
     static std::once_flag once;
     std::call_once(once, [] { registerHostObjects(ObjectFactory::instance()); });
-#endif
 }
 
 } // namespace
@@ -171,7 +170,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     }
 
     registerSharedObjects();
-    Console console(options_.batch);
+    Console console;
     // Declared before the engine: the WScript object the engine holds asks it about stops.
     TimeLimit limit(options_.timeoutSeconds);
     std::unique_ptr<ScriptEngine> engine = createEngine(language);
@@ -183,13 +182,25 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     DebugController& controller = engine->debugController();
     limit.onExpired([&controller] { controller.requestStop(); });
 
-    WScriptInfo wsInfo;
+    // The shared host objects (WScript, TextStreams, the shell's waits) reach the console
+    // and the time limit through the host environment.
+    host::HostEnvironment environment;
+    environment.writeOut = [&console](const QString& text) { console.writeOut(text); };
+    environment.writeErr = [&console](const QString& text) { console.writeErr(text); };
+    environment.readLine = [&console](QString& line) { return console.readLine(line); };
+    environment.stopRequested = [&limit] { return limit.expired(); };
+    host::setHostEnvironment(environment);
+    // The environment refers to this run's console and limit; it must not outlive them.
+    struct EnvironmentReset {
+        ~EnvironmentReset() { host::setHostEnvironment({}); }
+    } environmentReset;
+
+    host::WScriptInfo wsInfo;
     wsInfo.scriptFullName = path;
     wsInfo.arguments = options_.arguments;
     wsInfo.hostFullName = hostPath_;
-    wsInfo.timeoutSeconds = options_.timeoutSeconds;
-    engine->addNamedItem(QStringLiteral("WScript"),
-                         Ref<Dispatch>(new WScriptObject(wsInfo, console, [&limit] { return limit.expired(); })));
+    wsInfo.interactive = !options_.batch;
+    engine->addNamedItem(QStringLiteral("WScript"), Ref<Dispatch>(new host::WScriptObject(wsInfo)));
 
     Document* document = nullptr;
     try {
@@ -241,6 +252,9 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     int exitCode = ExitOk;
     try {
         engine->run(document);
+        // A wait cut short by the time limit lets a script end "normally".
+        if (limit.expired())
+            throw ScriptAbort{};
     } catch (const ScriptError& e) {
         printError(formatScriptError(path, viewOf(e)));
         exitCode = ExitScriptError;

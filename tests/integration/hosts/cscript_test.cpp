@@ -77,7 +77,7 @@ TEST(Cscript, EchoesArgumentsAndHonoursTheLogoSwitch)
     r = runCscript(box, {vbs});
     EXPECT_TRUE(r.out.startsWith("Orvaler Script Host")) << r.out.toStdString();
 
-    const QString js = box.writeScript("args.js", "WScript.Echo('js', WScript.Arguments.length, WScript.Arguments(0));\n");
+    const QString js = box.writeScript("args.js", "WScript.Echo('js', WScript.Arguments.length, WScript.Arguments.Item(0));\n");
     r = runCscript(box, {"//nologo", js, "a1"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "js 1 a1\n");
