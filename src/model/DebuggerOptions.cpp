@@ -49,7 +49,7 @@ void TDebuggerEnvOptions::Reset()
 
 QString TDebuggerEnvOptions::RegistryKey()
 {
-    return QString::fromUtf16(OrvalRegistryRoot) + QStringLiteral("\\Options\\Debugger");
+    return OrvalRegistryRoot() + QStringLiteral("\\Options\\Debugger");
 }
 
 void TDebuggerEnvOptions::Load()

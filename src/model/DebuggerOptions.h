@@ -8,9 +8,6 @@
 
 #include <QString>
 
-// The program's own key under HKEY_CURRENT_USER.
-inline constexpr char16_t OrvalRegistryRoot[] = u"Software\\PelcoraSoft\\OrvalDebugger\\1.x";
-
 class TDebuggerEnvOptions {
 public:
     using TListeners = TListenerList<TDebuggerEnvOptions*>;

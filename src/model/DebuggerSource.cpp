@@ -103,6 +103,41 @@ bool TDebuggerSource::HasBreakPoint(int line, bool* enabled) const
     return m_manager->BreakPoints()->Find(m_unit, line, enabled) >= 0;
 }
 
+TBreakPoint* TDebuggerSource::FindBreakPoint(int line, bool* enabled) const
+{
+    TBreakPoints* list = m_manager->BreakPoints();
+    const int index = list->Find(m_unit, line, enabled);
+    return index >= 0 ? list->Items(index) : nullptr;
+}
+
+bool TDebuggerSource::IsListed(const TBreakPoint* breakpoint) const
+{
+    return breakpoint && m_manager->BreakPoints()->IndexOf(breakpoint) >= 0;
+}
+
+bool TDebuggerSource::IsExecLine(int line) const
+{
+    return m_unit && m_manager->ExecUnit == m_unit && m_manager->ExecLine() == line;
+}
+
+bool TDebuggerSource::IsFrameLine(int line) const
+{
+    const TDebuggerSource* frameSource = m_manager->FrameSource();
+    return frameSource && frameSource->UnitHandle() == m_unit && m_manager->FrameLine() == line;
+}
+
+bool TDebuggerSource::CanSetBreakPoint(int line) const
+{
+    TScriptProject* project = m_manager->Project();
+    if (!project || !m_unit)
+        return false;
+    try {
+        return project->CanSetBreakPoint(m_unit, line);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void TDebuggerSource::ToggleBreakPoint(int line)
 {
     if (HasBreakPoint(line))

@@ -36,6 +36,15 @@ public:
     static QString GetFileTypeName(const QString& name);
 
     bool HasBreakPoint(int line, bool* enabled = nullptr) const;
+    // What the editor reads at every repaint, for this source's unit: the breakpoint on a
+    // line (nullptr for none), whether a breakpoint is still listed, the execution line,
+    // the selected call-stack frame line, and whether a breakpoint can stand on a line
+    // (false without a project or on any failure).
+    TBreakPoint* FindBreakPoint(int line, bool* enabled = nullptr) const;
+    bool IsListed(const TBreakPoint* breakpoint) const;
+    bool IsExecLine(int line) const;
+    bool IsFrameLine(int line) const;
+    bool CanSetBreakPoint(int line) const;
     void ToggleBreakPoint(int line);
     void MarkExecLine(int line);
 

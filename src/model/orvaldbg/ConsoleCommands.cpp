@@ -477,7 +477,7 @@ QString TConsoleDebugger::CmdList(const QString& args)
         const bool exec = SourceManager->ExecUnit == source->UnitHandle() && SourceManager->ExecLine() == i;
         PrintLine(QStringLiteral("%1%2 %3 %4")
                       .arg(exec ? QStringLiteral("=>") : QStringLiteral("  "))
-                      .arg(hasBreak ? (enabled ? u'*' : u'o') : u' ')
+                      .arg(QChar(hasBreak ? (enabled ? u'*' : u'o') : u' '))
                       .arg(i + 1, 4)
                       .arg(lines[i]));
     }

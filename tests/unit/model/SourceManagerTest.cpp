@@ -345,3 +345,33 @@ TEST_F(SourceManagerTest, AttachedProjectGoingAwayLeavesNothingPointingAtIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SourceManagerTest, WhatTheEditorReadsAtARepaint)
+{
+    TDebuggerSource* a = nullptr;
+    sm->SetProject(&project);
+    a = sm->OpenSource(unitA.get());
+    TDebuggerSource* b = sm->OpenSource(unitB.get());
+    TBreakPoint* bp = sm->BreakPoints()->AddAt(unitA.get(), 1, false);
+    bool enabled = true;
+    EXPECT_EQ(a->FindBreakPoint(1, &enabled), bp);
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(b->FindBreakPoint(1), nullptr);
+    sm->ExecUnit = unitA.get();
+    sm->SetExecLine(2);
+    EXPECT_TRUE(a->IsExecLine(2));
+    EXPECT_FALSE(b->IsExecLine(2));
+    sm->SetActiveSource(b);
+    sm->SetFrameLine(0);
+    EXPECT_TRUE(b->IsFrameLine(0));
+    EXPECT_FALSE(a->IsFrameLine(0));
+    EXPECT_TRUE(a->CanSetBreakPoint(0));
+    sm->BreakPoints()->Clear();
+    EXPECT_FALSE(a->IsListed(bp));
+    sm->SetProject(nullptr);
+    EXPECT_FALSE(a->CanSetBreakPoint(0));
+}
+
+}  // namespace

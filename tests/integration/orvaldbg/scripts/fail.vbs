@@ -1,0 +1,4 @@
+Dim a
+a = 1
+a = a / 0
+WScript.Echo "after"
