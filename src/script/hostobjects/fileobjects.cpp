@@ -255,7 +255,6 @@ Variant FolderObject::invoke(const QString& name, unsigned kinds, Args& args)
         return info.isRoot();
     case Files:
     case SubFolders: {
-        checkCount(args, 0, 0);
         const QString path = path_;
         const bool folders = id == SubFolders;
         ReadOnlyCollection::Source source;
@@ -287,7 +286,7 @@ Variant FolderObject::invoke(const QString& name, unsigned kinds, Args& args)
                                              : static_cast<const FileObject*>(object)->path();
             return QStringLiteral(".Item(%1)").arg(literalFor(Variant(QFileInfo(itemPath).fileName())));
         };
-        return Variant(Ref<Dispatch>(new ReadOnlyCollection(std::move(source))));
+        return applyToDefault(Variant(Ref<Dispatch>(new ReadOnlyCollection(std::move(source)))), args);
     }
     case Delete:
         checkCount(args, 0, 1);

@@ -113,6 +113,15 @@ int MemberTable::find(const QString& name) const
     return ids_.value(name.toCaseFolded(), -1);
 }
 
+Variant applyToDefault(const Variant& value, Args& args)
+{
+    if (args.empty())
+        return value;
+    if (!value.isObject() || value.isNothing())
+        raise(err::WrongArguments);
+    return value.rawObject()->invoke(QString(), InvokeMethod | InvokePropertyGet, args);
+}
+
 Variant makeArray(std::vector<Variant> items)
 {
     Ref<SafeArray> array = makeRef<SafeArray>(std::vector<SafeArray::Bound>{{0, int32_t(items.size())}});

@@ -72,6 +72,11 @@ private:
     QHash<QString, int> ids_;
 };
 
+// `obj.Collection(args)` where Collection is a property without parameters: the arguments
+// go to the default member of the property's value (`WScript.Arguments(0)`), as late
+// binding on the platform does. Without arguments the value itself.
+Variant applyToDefault(const Variant& value, Args& args);
+
 // An object reference of any host class as a value.
 template <class T>
 Variant objectValue(const Ref<T>& object)

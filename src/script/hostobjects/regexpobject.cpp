@@ -191,12 +191,13 @@ Variant MatchObject::invoke(const QString& name, unsigned kinds, Args& args)
         raise(err::NotSupported);
     if (isPut(kinds))
         raise(err::WrongArguments);
+    if (id == 4)
+        return applyToDefault(collection(QStringLiteral("ISubMatches"), subMatches_), args);
     checkCount(args, 0, 0);
     switch (id) {
     case 1: return value_;
     case 2: return int32_t(firstIndex_);
     case 3: return int32_t(value_.size());
-    case 4: return collection(QStringLiteral("ISubMatches"), subMatches_);
     }
     raise(err::NotSupported);
 }

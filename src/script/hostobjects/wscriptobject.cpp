@@ -161,13 +161,15 @@ Variant WScriptObject::invoke(const QString& name, unsigned kinds, Args& args)
         hostEnvironment().writeOut(parts.join(QLatin1Char(' ')) + QLatin1Char('\n'));
         return {};
     }
-    case Arguments: checkCount(args, 0, 0); return Variant(arguments_);
+    case Arguments: return applyToDefault(Variant(arguments_), args);
     case ScriptName: checkCount(args, 0, 0); return script.fileName();
     case ScriptFullName: checkCount(args, 0, 0); return info_.scriptFullName;
     case Path: checkCount(args, 0, 0); return host.absolutePath();
     case FullName: checkCount(args, 0, 0); return info_.hostFullName;
     case Name: checkCount(args, 0, 0); return scriptHostName();
-    case Version: checkCount(args, 0, 0); return QStringLiteral("1.0");
+    // The feature level scripts test for (If WScript.Version < "5.6" ...), not this
+    // program's own version.
+    case Version: checkCount(args, 0, 0); return QStringLiteral("5.8");
     case BuildVersion: checkCount(args, 0, 0); return int32_t(1);
     case Interactive: checkCount(args, 0, 0); return info_.interactive;
     case Application: checkCount(args, 0, 0); return Variant(Ref<Dispatch>(this));
@@ -234,12 +236,9 @@ Variant WshArguments::invoke(const QString& name, unsigned kinds, Args& args)
     case 2:
         checkCount(args, 0, 0);
         return int32_t(arguments_.size());
-    case 3: {
-        checkCount(args, 0, 0);
-        return Variant(Ref<Dispatch>(new NamedArguments(arguments_)));
-    }
+    case 3:
+        return applyToDefault(Variant(Ref<Dispatch>(new NamedArguments(arguments_))), args);
     case 4: {
-        checkCount(args, 0, 0);
         std::vector<Variant> items;
         for (const QString& a : arguments_)
             if (!isNamed(a))
@@ -247,7 +246,7 @@ Variant WshArguments::invoke(const QString& name, unsigned kinds, Args& args)
         ReadOnlyCollection::Source source;
         source.typeName = QStringLiteral("IWshUnnamed");
         source.items = [items] { return items; };
-        return Variant(Ref<Dispatch>(new ReadOnlyCollection(std::move(source))));
+        return applyToDefault(Variant(Ref<Dispatch>(new ReadOnlyCollection(std::move(source)))), args);
     }
     }
     raise(err::NotSupported);

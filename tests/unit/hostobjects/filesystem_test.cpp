@@ -117,6 +117,7 @@ TEST_F(FileSystem, FileAndFolderObjects)
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].value.toLong(), 2);
     EXPECT_EQ(shown[2].access, QStringLiteral(".Item(\"b.log\")"));
+    EXPECT_EQ(call(call(folder, "Files", {u"a.txt"}), "Size").toLong(), 5);
     Variant subs = call(folder, "SubFolders");
     ASSERT_EQ(call(subs, "Count").toLong(), 1);
     EXPECT_EQ(call(forEach(subs).at(0), "Name").toString(), QStringLiteral("sub"));

@@ -68,6 +68,7 @@ TEST(RegExp, ExecuteGivesMatchesWithSubMatches)
     Variant subs = call(second, "SubMatches");
     ASSERT_EQ(call(subs, "Count").toLong(), 2);
     EXPECT_EQ(call(subs, "Item", {0}).toString(), QStringLiteral("b"));
+    EXPECT_EQ(call(second, "SubMatches", {0}).toString(), QStringLiteral("b"));
     EXPECT_TRUE(call(subs, "Item", {1}).isEmpty()); // the group did not take part
     EXPECT_EQ(errorOf([&] { call(matches, "Item", {3}); }), 9);
 

@@ -78,6 +78,12 @@ TEST_F(WScript, ArgumentsNamedAndUnnamed)
     EXPECT_EQ(call(named, "Item", {u"level"}).toString(), QStringLiteral("3"));
     EXPECT_TRUE(call(named, "", {u"verbose"}).isEmpty());
 
+    // WScript.Arguments(3) and Arguments.Named("level"): arguments of a collection property
+    // go to the collection's default member
+    EXPECT_EQ(call(ws, "Arguments", {3}).toString(), QStringLiteral("two words"));
+    EXPECT_EQ(call(args, "Named", {u"level"}).toString(), QStringLiteral("3"));
+    EXPECT_EQ(errorOf([&] { call(ws, "Arguments", {9}); }), 9);
+
     Variant unnamed = call(args, "Unnamed");
     EXPECT_EQ(call(unnamed, "Count").toLong(), 2);
     EXPECT_EQ(call(unnamed, "Item", {1}).toString(), QStringLiteral("two words"));
