@@ -132,7 +132,10 @@ void TOrvalProject::Attach(TDebuggerHub* hub)
 {
     ComPtr<IApplicationDebugger> current;
     m_application->GetDebugger(&current);
-    if (current && m_appDebugger && SameComObject(current.get(), m_appDebugger->identity()))
+    // Disconnecting lets a stopped application run on, which would lose the break that
+    // this attach is for (a break that arrived while the sink was routed here); the sink
+    // that is already connected simply stays.
+    if (current && m_appDebugger && SameComObject(current.get(), m_appDebugger->identity()) && !m_inBreak)
         m_application->DisconnectDebugger();
     m_application->ConnectDebugger(m_appDebugger.get());
     RouteEvents();
