@@ -128,8 +128,8 @@ QString formatDate(double oaDate)
 {
     const double whole = std::trunc(oaDate);
     const bool hasTime = std::llround(std::fabs(oaDate - whole) * 86400.0) != 0;
-    if (whole == 0 && hasTime)
-        return formatTimePart(oaDate);
+    if (whole == 0)
+        return formatTimePart(oaDate); // the zero date reads as a time of day
     if (!hasTime)
         return formatDatePart(oaDate);
     return formatDatePart(oaDate) + u' ' + formatTimePart(oaDate);

@@ -29,8 +29,7 @@ public:
         if (n.isEmpty() || n == u"number") {
             if (put) {
                 e.number = args.back().toLong();
-                if (e.description.isEmpty())
-                    e.description = errorText(e.number);
+                e.description = e.number ? errorText(e.number) : QString();
                 return Variant();
             }
             return Variant(e.number);

@@ -387,7 +387,7 @@ Variant Interp::invokeMember(const Variant& object, const QString& name, const Q
                              ExprList* argExprs, Args* args, const ClassDef** cacheClass, int* cacheMember)
 {
     if (!object.isObject())
-        raise(424, name);
+        raise(424);
     Dispatch* obj = object.rawObject();
     if (!obj)
         raise(91);
@@ -621,6 +621,8 @@ Variant MemberExpr::eval(Interp& in)
         return in.invokeMember(target, name, lower, InvokeMethod | InvokePropertyGet, nullptr, nullptr, &cacheClass, &cacheMember);
     }
     const Variant target = object->eval(in);
+    if (!target.isObject())
+        in.raise(424, object->describe());
     return in.invokeMember(target, name, lower, InvokeMethod | InvokePropertyGet, nullptr, nullptr, &cacheClass, &cacheMember);
 }
 
@@ -704,6 +706,8 @@ Variant CallExpr::eval(Interp& in)
             target = in.top->with.back();
         } else {
             target = m->object->eval(in);
+            if (!target.isObject())
+                in.raise(424, m->object->describe());
         }
         return in.invokeMember(target, m->name, m->lower, InvokeMethod | InvokePropertyGet, &args, nullptr,
                                &m->cacheClass, &m->cacheMember);

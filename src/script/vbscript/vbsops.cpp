@@ -238,13 +238,20 @@ Variant opDiv(const Variant& a, const Variant& b)
 {
     if (a.isNull() || b.isNull())
         return Variant::null();
-    const double y = asDouble(numOf(b));
-    const double x = asDouble(numOf(a));
+    const Num nx = numOf(a), ny = numOf(b);
+    const double y = asDouble(ny);
+    const double x = asDouble(nx);
     if (y == 0) {
         if (x == 0)
             overflow();
         divisionByZero();
     }
+    // Single stays Single unless the other side needs more precision.
+    const bool single = (nx.kind == KSingle || ny.kind == KSingle) && nx.kind != KDouble && ny.kind != KDouble &&
+                        nx.kind != KLong && ny.kind != KLong && nx.kind != KCurrency && ny.kind != KCurrency &&
+                        nx.kind != KDate && ny.kind != KDate && !a.isString() && !b.isString();
+    if (single)
+        return Variant(float(x / y));
     return checkedDouble(x / y);
 }
 
