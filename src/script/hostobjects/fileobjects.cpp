@@ -66,6 +66,9 @@ qint64 treeSize(const QString& path)
 
 Variant date(const QDateTime& time)
 {
+    // A file system that keeps no such time gives Empty rather than a made-up date.
+    if (!time.isValid())
+        return Variant();
     return Variant::date(fspath::toOaDate(time));
 }
 
