@@ -77,6 +77,11 @@ TEST_P(LanguageSuite, PrintsWhatItExpects)
             expected << m.captured(1).trimmed();
     }
 
+    static const bool registered = [] {
+        registerHostObjects(ObjectFactory::instance());
+        return true;
+    }();
+    (void)registered;
     Capture capture;
     auto engine = createVBScriptEngine();
     engine->setSite(&capture);
