@@ -143,6 +143,40 @@ TEST(DebugServer, AttachDuringAnnouncementBreakpointsStepsFramesAndLocals)
     EXPECT_EQ(h.host.out(), "total=12\n");
 }
 
+TEST(DebugServer, DebugsJScriptToo)
+{
+    Sandbox box;
+    AttachedHost h(box,
+                   box.writeScript("steps.js",
+                                   "function square(n) {\n"      // 0
+                                   "  var r = n * n;\n"          // 1
+                                   "  debugger;\n"               // 2
+                                   "  return r;\n"               // 3
+                                   "}\n"                         // 4
+                                   "var total = square(4);\n"    // 5
+                                   "WScript.Echo('total=' + total);\n"), // 6
+                   false);
+    ASSERT_TRUE(h.connected);
+    ASSERT_TRUE(h.waitBreak(4));
+    EXPECT_EQ(h.client.currentLine(), 2);
+    const QJsonArray frames = h.client.call("thread.frames", threadArgs()).body.value("frames").toArray();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].toObject().value("description").toString(), "square");
+    EXPECT_EQ(frames[0].toObject().value("language").toString(), "JScript");
+    const qint64 frame = qint64(frames[0].toObject().value("frame").toDouble());
+    EXPECT_EQ(h.client.locals(frame).value("r"), "16");
+    EXPECT_EQ(h.client.evaluate(frame, "r + n").value("value").toString(), "20");
+    ASSERT_EQ(h.resume(4), status::Ok);
+    ASSERT_TRUE(h.waitBreak(0));
+    // Back in the global code: the caller's statement or the one after it.
+    const int line = h.client.currentLine();
+    EXPECT_TRUE(line == 5 || line == 6) << line;
+    EXPECT_EQ(h.client.call("thread.frames", threadArgs()).body.value("frames").toArray().size(), 1);
+    ASSERT_EQ(h.resume(1), status::Ok);
+    ASSERT_TRUE(h.host.waitFinished());
+    EXPECT_EQ(h.host.out(), "total=16\n");
+}
+
 TEST(DebugServer, EvaluatesAssignsAndAbortsAnEndlessEvaluation)
 {
     Sandbox box;
