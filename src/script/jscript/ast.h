@@ -347,6 +347,7 @@ struct TryStmt : Stmt {
     BlockStmt* block = nullptr;
     int catchSlot = -1;       // slot of the catch variable in the enclosing scope
     JsString* catchName = nullptr;
+    FunctionInfo* owner = nullptr; // when it looks names up by text, the catch variable gets a scope of its own
     BlockStmt* handler = nullptr;
     BlockStmt* finalizer = nullptr;
     Completion exec(Ctx& c) override;

@@ -216,7 +216,7 @@ JS_NATIVE(globalEscape)
         else if (c < 256)
             out += QStringLiteral("%%1").arg(uint(c), 2, 16, QLatin1Char('0')).toUpper();
         else
-            out += QStringLiteral("%u%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            out += QStringLiteral("%u") + QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
     }
     return Value(out);
 }

@@ -34,17 +34,96 @@ JS_NATIVE(numberProtoToString)
 
 JS_NATIVE(numberValueOf) { return Value(thisNumber(I, thisv)); }
 
-// Text of a number, rounded to the digits asked for.
-QString formatNumber(double d, std::chars_format fmt, int precision)
+// The exact decimal digits of |d| (every double has a finite expansion) and how many of
+// them are before the point.
+void exactDigits(double d, std::string& digits, int& pointPos)
 {
-    char buf[512];
-    auto r = std::to_chars(buf, buf + sizeof buf, d, fmt, precision);
-    if (r.ec != std::errc())
-        return numberToString(d);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
+    static thread_local char buf[1600];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::fixed, 1100);
+    std::string s(buf, r.ptr);
+    size_t dot = s.find('.');
+    digits = s.substr(0, dot) + (dot == std::string::npos ? std::string() : s.substr(dot + 1));
+    pointPos = int(dot == std::string::npos ? s.size() : dot);
 }
 
-// "1.5e+02" from the C form "1.5e+02" / "1.5e-07": JScript writes the exponent without zeros.
+// Keeps `keep` digits, rounding half up as the language rounds (ties go to the larger
+// value); returns true when a carry added a digit in front.
+bool roundDigits(std::string& digits, int keep)
+{
+    if (keep < 0) {
+        digits = "0";
+        return false;
+    }
+    if (size_t(keep) >= digits.size()) {
+        digits.append(size_t(keep) - digits.size(), '0');
+        return false;
+    }
+    bool up = digits[size_t(keep)] >= '5';
+    digits.resize(size_t(keep));
+    if (!up)
+        return false;
+    for (int i = keep - 1; i >= 0; --i) {
+        if (digits[size_t(i)] == '9') {
+            digits[size_t(i)] = '0';
+        } else {
+            ++digits[size_t(i)];
+            return false;
+        }
+    }
+    digits.insert(digits.begin(), '1');
+    return true;
+}
+
+QString fixedText(double d, int f)
+{
+    std::string digits;
+    int point;
+    exactDigits(d, digits, point);
+    if (roundDigits(digits, point + f))
+        ++point;
+    std::string out = digits.substr(0, size_t(point));
+    if (out.empty())
+        out = "0";
+    size_t nz = out.find_first_not_of('0');
+    out = nz == std::string::npos ? "0" : out.substr(nz);
+    if (f > 0)
+        out += "." + digits.substr(size_t(point), size_t(f));
+    bool zero = out.find_first_not_of("0.") == std::string::npos;
+    return QString::fromLatin1(((d < 0 && !zero) ? "-" : "") + out);
+}
+
+// Mantissa digits (p of them) and decimal exponent of d, rounded half up.
+void scientificDigits(double d, int p, std::string& mant, int& exp10)
+{
+    std::string digits;
+    int point;
+    exactDigits(d, digits, point);
+    size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        mant = std::string(size_t(p), '0');
+        exp10 = 0;
+        return;
+    }
+    mant = digits.substr(first);
+    exp10 = point - int(first) - 1;
+    if (roundDigits(mant, p)) {
+        mant.resize(size_t(p));
+        ++exp10;
+    }
+}
+
+QString expText(double d, const std::string& mant, int exp10)
+{
+    std::string out = d < 0 ? "-" : "";
+    out += mant.substr(0, 1);
+    if (mant.size() > 1)
+        out += "." + mant.substr(1);
+    out += exp10 < 0 ? "e-" : "e+";
+    out += std::to_string(std::abs(exp10));
+    return QString::fromLatin1(out);
+}
+
+// "1.5e+02" from the C form: JScript writes the exponent without leading zeros.
 QString tidyExponent(QString s)
 {
     qsizetype e = s.indexOf(QLatin1Char('e'));
@@ -69,10 +148,7 @@ JS_NATIVE(numberToFixed)
         return Value(QStringLiteral("NaN"));
     if (std::fabs(d) >= 1e21)
         return Value(numberToString(d));
-    QString s = formatNumber(d, std::chars_format::fixed, int(f));
-    if (s.startsWith(QLatin1Char('-')) && s.mid(1).toDouble() == 0 && d > -0.5)
-        s = s.mid(1);
-    return Value(s);
+    return Value(fixedText(d, int(f)));
 }
 
 JS_NATIVE(numberToExponential)
@@ -88,7 +164,10 @@ JS_NATIVE(numberToExponential)
     double f = intArg(I, args, 0);
     if (f < 0 || f > 20)
         I.throwError(ErrorType::RangeError, 5026, QStringLiteral("The number of fractional digits is out of range"));
-    return Value(tidyExponent(formatNumber(d, std::chars_format::scientific, int(f))));
+    std::string mant;
+    int e;
+    scientificDigits(d, int(f) + 1, mant, e);
+    return Value(expText(d, mant, e));
 }
 
 JS_NATIVE(numberToPrecision)
@@ -101,11 +180,18 @@ JS_NATIVE(numberToPrecision)
         I.throwError(ErrorType::RangeError, 5027, QStringLiteral("The precision is out of range"));
     if (d == 0)
         return Value(p > 1 ? QStringLiteral("0.") + QString(int(p) - 1, QLatin1Char('0')) : QStringLiteral("0"));
-    QString sci = formatNumber(d, std::chars_format::scientific, int(p) - 1);
-    int e = sci.mid(sci.indexOf(QLatin1Char('e')) + 1).toInt();
+    std::string mant;
+    int e;
+    scientificDigits(d, int(p), mant, e);
     if (e < -6 || e >= p)
-        return Value(tidyExponent(sci));
-    return Value(formatNumber(d, std::chars_format::fixed, std::max(0, int(p) - 1 - e)));
+        return Value(expText(d, mant, e));
+    if (e >= 0) {
+        std::string out = (d < 0 ? "-" : "") + mant.substr(0, size_t(e + 1));
+        if (size_t(e + 1) < mant.size())
+            out += "." + mant.substr(size_t(e + 1));
+        return Value(QString::fromLatin1(out));
+    }
+    return Value(QString::fromLatin1((d < 0 ? "-0." : "0.") + std::string(size_t(-e - 1), '0') + mant));
 }
 
 JS_NATIVE(booleanCtor)

@@ -241,9 +241,6 @@ Value ArrayLiteral::eval(Ctx& c)
         else
             a->elements.push_back(Value::hole());
     }
-    // A trailing elision does not add an element: [1,] has length 1.
-    if (!items.empty() && !items.back())
-        a->elements.pop_back();
     a->length = uint32_t(a->elements.size());
     return Value(a);
 }

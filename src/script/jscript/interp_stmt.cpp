@@ -321,6 +321,21 @@ Completion TryStmt::exec(Ctx& c)
         Q_UNUSED(savedFrames);
         Q_UNUSED(savedStmt);
         c.env = savedEnv;
+        if (owner && owner->dynamic) {
+            // Names are looked up by text here: the catch variable must shadow any other
+            // binding of the same name only inside the handler.
+            auto scopeObj = makeRef<JsObject>(nullptr);
+            scopeObj->defineOwn(catchName, caught, DontDelete);
+            auto env = makeRef<Env>(Env::With, c.env);
+            env->object = scopeObj;
+            c.env = env.get();
+            struct Restore {
+                Ctx& c;
+                Env* saved;
+                ~Restore() { c.env = saved; }
+            } restore{c, savedEnv};
+            return handler->exec(c);
+        }
         Env* fenv = functionEnv(c.env);
         fenv->vars[size_t(catchSlot)] = caught;
         return handler->exec(c);

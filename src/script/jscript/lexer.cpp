@@ -56,6 +56,10 @@ void Lexer::skipSpaceAndComments(bool& newline)
             if (pos_ + 2 < n && src_[pos_ + 2] == '@' &&
                 (ccOn_ || src_.mid(pos_ + 3, 5) == QLatin1String("cc_on"))) {
                 pos_ += 2;
+                if (pos_ + 1 >= n || !isIdentifierPart(src_[pos_ + 1])) {
+                    ++pos_; // a bare "//@": the rest of the line is code
+                    continue;
+                }
                 return;
             }
             while (pos_ < n && !isLineTerminator(src_[pos_]))
@@ -66,6 +70,10 @@ void Lexer::skipSpaceAndComments(bool& newline)
                 // the comment's body is code
                 pos_ += 2;
                 ++ccCommentDepth_;
+                if (pos_ + 1 >= n || !isIdentifierPart(src_[pos_ + 1])) {
+                    ++pos_; // a bare "/*@"
+                    continue;
+                }
                 return;
             }
             qsizetype endAt = src_.indexOf(QLatin1String("*/"), pos_ + 2);

@@ -492,6 +492,7 @@ private:
             f->slotNames.push_back(name);
             s->catchSlot = int(f->slotNames.size() - 1);
             s->catchName = name;
+            s->owner = f;
             scope().catches.push_back({name, s->catchSlot});
             s->handler = block();
             scope().catches.pop_back();
