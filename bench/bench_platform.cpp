@@ -1,0 +1,162 @@
+// Debugger-side latencies of the local debugging platform against a real cscript host:
+// request round trip, CauseBreak to the break event, and steps per second.
+// Run by hand: bench_platform [path to cscript]  (default: next to this program).
+#include "platform/local/session.h"
+#include "platform/platform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class Debugger : public ComObject<IApplicationDebugger> {
+public:
+    int breaks = 0;
+    ComPtr<IRemoteDebugApplicationThread> thread;
+    HRESULT QueryAlive() override { return S_OK; }
+    HRESULT CreateInstanceAtDebugger(REFCLSID, IUnknown*, DWORD, REFIID, ComPtr<IUnknown>*) override { return E_NOTIMPL; }
+    HRESULT onDebugOutput(const QString&) override { return S_OK; }
+    HRESULT onHandleBreakPoint(IRemoteDebugApplicationThread* t, BREAKREASON, IActiveScriptErrorDebug*) override
+    {
+        thread = t;
+        ++breaks;
+        return S_OK;
+    }
+    HRESULT onClose() override { return S_OK; }
+    HRESULT onDebuggerEvent(REFIID, IUnknown*) override { return S_OK; }
+};
+
+class Events : public ComObject<IMachineDebugManagerEvents> {
+public:
+    ComPtr<IRemoteDebugApplication> app;
+    Debugger* dbg = nullptr;
+    HRESULT onAddApplication(IRemoteDebugApplication* a, DWORD) override
+    {
+        app = a;
+        a->ConnectDebugger(dbg);
+        a->CauseBreak();
+        return S_OK;
+    }
+    HRESULT onRemoveApplication(IRemoteDebugApplication*, DWORD) override { return S_OK; }
+};
+
+bool waitFor(const std::function<bool()>& pred, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication qapp(argc, argv);
+    const QString cscript = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath() + "/cscript";
+    QTemporaryDir tmp;
+    qputenv("ORVAL_MDM_DIR", QFile::encodeName(tmp.filePath("mdm")));
+    qputenv("ORVAL_REGISTRY_FILE", QFile::encodeName(tmp.filePath("registry")));
+
+    ComPtr<IMachineDebugManager> mdm;
+    if (FAILED(CoCreateInstance(CLSID_MachineDebugManager, nullptr, CLSCTX_ALL, &mdm))) {
+        std::fprintf(stderr, "no machine debug manager\n");
+        return 1;
+    }
+    auto dbg = MakeCom<Debugger>();
+    auto events = MakeCom<Events>();
+    events->dbg = dbg.get();
+    ComPtr<IConnectionPoint> cp;
+    mdm.query<IConnectionPointContainer>()->FindConnectionPoint(IID_IMachineDebugManagerEvents, &cp);
+    DWORD cookie = 0;
+    cp->Advise(events->identity(), &cookie);
+
+    const QString script = tmp.filePath("bench.vbs");
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write("n = 0\nDo\n  n = n + 1\n  m = n * 2\nLoop\n");
+    f.close();
+    QProcess host;
+    host.start(cscript, { "//D", "//Nologo", script });
+    if (!host.waitForStarted() || !waitFor([&] { return dbg->breaks == 1; })) {
+        std::fprintf(stderr, "the host did not stop at its first statement\n");
+        return 1;
+    }
+    auto app = events->app;
+
+    // Round trip of a request the host answers on its server thread.
+    {
+        const int n = 2000;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < n; ++i)
+            app->QueryAlive();
+        std::printf("request round trip (QueryAlive, stopped): %.1f us\n", t.nsecsElapsed() / 1000.0 / n);
+    }
+    // Round trip of a request served on the stopped interpreter thread.
+    {
+        const int n = 1000;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < n; ++i) {
+            ComPtr<IEnumDebugStackFrames> frames;
+            dbg->thread->EnumStackFrames(&frames);
+        }
+        std::printf("request round trip (EnumStackFrames, stopped): %.1f us\n", t.nsecsElapsed() / 1000.0 / n);
+    }
+    // Steps.
+    {
+        const int n = 1000;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < n; ++i) {
+            const int before = dbg->breaks;
+            app->ResumeFromBreakPoint(dbg->thread.get(), BREAKRESUMEACTION_STEP_OVER, ERRORRESUMEACTION_AbortCallAndReturnErrorToCaller);
+            if (!waitFor([&] { return dbg->breaks > before; })) {
+                std::fprintf(stderr, "step %d did not stop\n", i);
+                return 1;
+            }
+        }
+        std::printf("steps: %d in %lld ms = %.0f steps/s\n", n, t.elapsed(), n * 1000.0 / std::max<qint64>(1, t.elapsed()));
+    }
+    // CauseBreak of the running loop to the break event.
+    {
+        std::vector<double> samples;
+        for (int i = 0; i < 50; ++i) {
+            const int before = dbg->breaks;
+            app->ResumeFromBreakPoint(dbg->thread.get(), BREAKRESUMEACTION_CONTINUE, ERRORRESUMEACTION_AbortCallAndReturnErrorToCaller);
+            QThread::msleep(10);
+            QElapsedTimer t;
+            t.start();
+            app->CauseBreak();
+            if (!waitFor([&] { return dbg->breaks > before; })) {
+                std::fprintf(stderr, "no break after CauseBreak\n");
+                return 1;
+            }
+            samples.push_back(t.nsecsElapsed() / 1000.0);
+        }
+        std::printf("CauseBreak to break event: median %.0f us, max %.0f us (50 samples)\n", median(samples),
+                    *std::max_element(samples.begin(), samples.end()));
+    }
+    host.kill();
+    host.waitForFinished();
+    return 0;
+}
