@@ -209,6 +209,60 @@ TEST_F(OrvaldbgSession, DetachingLetsTheScriptFinish)
     EXPECT_TRUE(r.WaitForText("total=55")) << r.Output.toStdString();
 }
 
+TEST_F(OrvaldbgSession, UntilAndStepInto)
+{
+    TSessionResult r = Run({
+        "launch " + Script("calls.vbs"),
+        "until 8",
+        "step",
+        "where",
+        "until 6",
+        "quit",
+    });
+    EXPECT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    // Run to a line arrives as a breakpoint of the engine's own.
+    EXPECT_LINE(r, "stopped at calls.vbs:8 reason=breakpoint");
+    // Into the function, on its first statement.
+    EXPECT_LINE(r, "stopped at calls.vbs:2 reason=step");
+    EXPECT_NE(r.Find("2: Twice at calls.vbs:2"), -1) << r.Output.toStdString();
+    // Line 6 is never reached again: the script ends first, and the run still counts as
+    // done ("ended"), not as a time-out.
+    EXPECT_LINE(r, "ended");
+}
+
+// A script that was started without the debugger: listed, attached, paused while it runs,
+// changed, and let go.
+TEST_F(OrvaldbgSession, AttachToARunningScriptAndPauseIt)
+{
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVAL_MDM_DIR", m_dir.filePath("mdm"));
+    env.insert("ORVAL_REGISTRY_FILE", m_dir.filePath("registry.json"));
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(BinDir + "/cscript", {"//D", Script("sleeper.vbs")});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    // The host publishes itself in the directory once it is debuggable.
+    QElapsedTimer clock;
+    clock.start();
+    while (QDir(m_dir.filePath("mdm")).entryList(QDir::System | QDir::Files).isEmpty() && clock.elapsed() < 10000)
+        QThread::msleep(20);
+
+    TSessionResult r = Run({"apps", "attach 1", "pause", "set stopNow = True", "detach", "quit"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    EXPECT_NE(r.Find("1: "), -1) << r.Output.toStdString();
+    EXPECT_NE(r.Find("  1.1: "), -1) << r.Output.toStdString();
+    EXPECT_NE(r.Find("attached to "), -1) << r.Output.toStdString();
+    EXPECT_NE(r.Find("stopped at sleeper.vbs:"), -1) << r.Output.toStdString();
+    EXPECT_LINE(r, "stopNow = True");
+
+    const bool finished = host.waitForFinished(10000);
+    if (!finished)
+        host.kill();
+    EXPECT_TRUE(finished) << "the script kept running after the debugger let it go";
+    EXPECT_TRUE(QString::fromUtf8(host.readAll()).contains("stopped after "));
+}
+
 TEST_F(OrvaldbgSession, FailingCommandEndsTheBatchWithStatusOne)
 {
     TSessionResult r = Run({"breaks", "frobnicate", "apps"});
