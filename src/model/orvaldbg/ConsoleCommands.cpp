@@ -194,7 +194,11 @@ QString TConsoleDebugger::UnitFileName(TCustomUnit* unit) const
 {
     if (!unit)
         return QStringLiteral("?");
-    return LastPathPart(SourceManager->GetUnitName(unit));
+    try {
+        return LastPathPart(SourceManager->GetUnitName(unit));
+    } catch (const std::exception&) {
+        return QStringLiteral("?");  // no project any more
+    }
 }
 
 QString TConsoleDebugger::CmdBreak(const QString& args)

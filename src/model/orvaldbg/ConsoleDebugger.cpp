@@ -127,8 +127,7 @@ void TConsoleDebugger::ShowBreakPosition(const QString& reason)
     SourceManager->SetInBreak(true);
     m_stopped = true;
     PrintLine(QStringLiteral("stopped at %1:%2 reason=%3")
-                  .arg(m_breakUnit ? LastPathPart(SourceManager->GetUnitName(m_breakUnit))
-                                   : QStringLiteral("?"))
+                  .arg(UnitFileName(m_breakUnit))
                   .arg(m_breakLine + 1)
                   .arg(reason));
 }

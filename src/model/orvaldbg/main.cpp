@@ -13,11 +13,50 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <QSocketNotifier>
+
 #include <cstdio>
-#include <iostream>
-#include <string>
+
+#include <unistd.h>
 
 namespace {
+
+// Reads commands from standard input while the event loop runs, so that what happens
+// between two commands (a break, the application ending) is shown when it happens.
+void RunInteractive(QCoreApplication& app, TConsoleDebugger& session, QTextStream& out)
+{
+    auto prompt = [&out] {
+        out << "(orvaldbg) ";
+        out.flush();
+    };
+    QByteArray pending;
+    QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, n);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            // A command waits in nested event loops; no second one may start meanwhile.
+            notifier.setEnabled(false);
+            session.Execute(line);
+            notifier.setEnabled(true);
+            if (session.QuitRequested()) {
+                app.quit();
+                return;
+            }
+            prompt();
+        }
+    });
+    prompt();
+    app.exec();
+}
 
 int Run(QCoreApplication& app, const QString& batchFile, int timeoutMs)
 {
@@ -52,14 +91,7 @@ int Run(QCoreApplication& app, const QString& batchFile, int timeoutMs)
                 }
             }
         } else {
-            std::string line;
-            while (!session.QuitRequested()) {
-                out << "(orvaldbg) ";
-                out.flush();
-                if (!std::getline(std::cin, line))
-                    break;
-                session.Execute(QString::fromStdString(line));
-            }
+            RunInteractive(app, session, out);
         }
         session.Shutdown();
         app.processEvents();
