@@ -9,6 +9,7 @@
 #include "engine/ScriptProject.h"
 #include "model/DebuggerOptions.h"
 #include "model/SourceManager.h"
+#include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/windows/frmSelectScript.h"
 #include "ui/windows/frmViewScripts.h"
 #include "util/trace.h"
@@ -199,6 +200,10 @@ void TfrmOrvaler::HandleProjectNotification(TScriptProject* project, TProjectNot
 void TfrmOrvaler::HandleSourceNotification(TSourceManager*, TDebuggerSource* source, TSourceEvent event)
 {
     if (event == seShowSource) {
+        if (auto* frame = source ? dynamic_cast<TECSyntaxMemoFrame*>(source->Frame()) : nullptr)
+            frame->BindCommands(action(QStringLiteral("ToggleBreakPointAction")), action(QStringLiteral("RunToCursor")),
+                                action(QStringLiteral("AddSourceWatch")), action(QStringLiteral("Evaluate")),
+                                action(QStringLiteral("CodeExplorerAction")));
         UpdateCaption(source && source->UnitHandle() ? source->UnitHandle()->FileName() : QString());
     } else if (event == seSourceClosed) {
         UpdateCaption(QString());

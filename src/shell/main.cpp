@@ -5,6 +5,7 @@
 #include "shell/frmOrvaler.h"
 #include "ui/dialogs/frmErrorCreateMDM.h"
 #include "ui/shared/ShareResourceDataModule.h"
+#include "ui/windows/SourceEditorFrame.h"
 #include "util/trace.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zavavo Duzuva Zuzadude by Pelcora"));
     CreateDebuggerHub();
     CreateSourceManager();
+    TSourceEditorFrame::Install();
     ShowCreateMDMErrorHook = [] {
         TfrmErrorCreateMDM dialog;
         dialog.exec();

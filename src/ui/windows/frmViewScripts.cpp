@@ -3,6 +3,9 @@
 #include "engine/CustomUnit.h"
 #include "engine/EvalResult.h"
 #include "model/DebuggerOptions.h"
+#include "ui/editor/syntaxmemo.h"
+#include "ui/syntax/syntanalysis.h"
+#include "ui/windows/SourceEditorFrame.h"
 #include "util/trace.h"
 
 #include <QAction>
@@ -85,6 +88,10 @@ void TfrmViewScripts::HandleSourceNotification(TSourceManager* manager, TDebugge
         l->setContentsMargins(0, 0, 0, 0);
         if (auto* editor = dynamic_cast<QWidget*>(source->Frame()))
             l->addWidget(editor);
+        if (auto* frame = dynamic_cast<TECSyntaxMemoFrame*>(source->Frame())) {
+            frame->SetTokenHintHandler([frame](int token) { return ScriptTextGetTokenHint(frame, token); });
+            frame->ScriptText->SendScintilla(QsciScintillaBase::SCI_SETMOUSEDWELLTIME, 100);
+        }
         const QSignalBlocker block(SrcEditPageControl);
         SrcEditPageControl->addTab(page, pageCaption(source->Name()));
         break;
@@ -195,6 +202,23 @@ void TfrmViewScripts::closeEvent(QCloseEvent* event)
     if (!closingBecauseEmpty_)
         CloseAll();
     QWidget::closeEvent(event);
+}
+
+QString TfrmViewScripts::ScriptTextGetTokenHint(TECSyntaxMemoFrame* frame, int tokenIndex)
+{
+    if (!SourceManager || !SourceManager->InBreak() || !frame || tokenIndex < 0)
+        return QString();
+    const TSyntAnalysis& analysis = frame->ScriptText->Analysis();
+    if (tokenIndex >= analysis.Count())
+        return QString();
+    // Only script tokens have values: markup and style sheets inside a page do not.
+    const TSyntAnalyzer* analyzer = analysis.AnalyzerAt(analysis.Token(tokenIndex).EndPos);
+    const QString extensions = analyzer ? analyzer->Extensions() : QString();
+    if (extensions != u"js" && extensions != u"vb vbs" && extensions != u"asp")
+        return QString();
+    const QString expression = frame->ScriptText->hasSelectedText() ? frame->ScriptText->selectedText()
+                                                                    : frame->BuildExpression(tokenIndex);
+    return EvaluateHintText(expression);
 }
 
 QString TfrmViewScripts::EvaluateHintText(const QString& expression)

@@ -9,6 +9,7 @@
 class QTabWidget;
 class QMenu;
 class QAction;
+class TECSyntaxMemoFrame;
 
 class TfrmViewScripts : public QWidget {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
 
     // Text of the value hint for an expression at the mouse, empty for none.
     static QString EvaluateHintText(const QString& expression);
+    // The value hint for the token under the mouse: only in break, only over script.
+    static QString ScriptTextGetTokenHint(TECSyntaxMemoFrame* frame, int tokenIndex);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

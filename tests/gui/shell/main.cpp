@@ -1,6 +1,7 @@
 #include "engine/DebuggerHub.h"
 #include "model/SourceManager.h"
 #include "ui/shared/ShareResourceDataModule.h"
+#include "ui/windows/SourceEditorFrame.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     CreateDebuggerHub();
     CreateSourceManager();
+    TSourceEditorFrame::Install();
     TShareResourceDataModule resources;
     ShareResourceDataModule = &resources;
     const int rc = RUN_ALL_TESTS();

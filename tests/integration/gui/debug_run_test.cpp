@@ -1,0 +1,246 @@
+// A user's debugging run through the main window, against real scripts in real cscript
+// hosts: pick the document, set a breakpoint with F5, stop there, step, see the error box,
+// stop debugging, let Auto Break take a new host.
+
+#include "engine/CustomUnit.h"
+#include "engine/DebugManager.h"
+#include "engine/DebuggerHub.h"
+#include "model/SourceManager.h"
+#include "shell/frmOrvaler.h"
+#include "ui/editor/ecsyntaxmemoframe.h"
+#include "ui/editor/gutterglyphs.h"
+#include "ui/editor/syntaxmemo.h"
+#include "ui/shared/ShareResourceDataModule.h"
+#include "ui/windows/SourceEditorFrame.h"
+#include "ui/windows/frmSelectScript.h"
+#include "ui/windows/frmViewScripts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QTemporaryDir* workDir = nullptr;
+
+bool waitFor(const std::function<bool()>& condition, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString writeScript(const QString& name, const QString& text)
+{
+    const QString path = workDir->filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text.toUtf8());
+    return path;
+}
+
+const char* const kLoop =
+    "Dim i, total\n"            // 0
+    "total = 0\n"               // 1
+    "For i = 1 To 200\n"        // 2
+    "    total = total + i\n"   // 3
+    "    WScript.Sleep 20\n"    // 4
+    "Next\n"                    // 5
+    "WScript.Echo \"total=\" & total\n"; // 6
+
+class DebugRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<TfrmOrvaler>();
+        window->showErrorBox = [this](const QString& text) {
+            errorBoxes << QStringLiteral("%1|%2").arg(SourceManager->InBreak() ? "in break" : "running", text);
+        };
+        window->FormCreate();
+        window->show();
+        ASSERT_NE(DebugManager, nullptr);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        for (QProcess* p : hosts) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+            delete p;
+        }
+    }
+
+    QProcess* startHost(const QString& script)
+    {
+        auto* p = new QProcess;
+        p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/cscript"));
+        p->setArguments({QStringLiteral("//D"), QStringLiteral("//Nologo"), script});
+        p->start();
+        EXPECT_TRUE(p->waitForStarted(5000));
+        hosts << p;
+        return p;
+    }
+
+    QTreeWidgetItem* documentNode(const QString& name)
+    {
+        QTreeWidget* tree = window->SelectScriptForm->tvApps;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* app = tree->topLevelItem(i);
+            for (int j = 0; j < app->childCount(); ++j)
+                for (int k = 0; k < app->child(j)->childCount(); ++k)
+                    if (app->child(j)->child(k)->text(0).endsWith(name))
+                        return app->child(j)->child(k);
+        }
+        return nullptr;
+    }
+
+    // Activates the document in the running scripts tree as a user does: select, Enter.
+    void openDocument(const QString& name)
+    {
+        QTreeWidgetItem* node = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (node = documentNode(name)) != nullptr; })) << "no node for " << name.toStdString();
+        QTreeWidget* tree = window->SelectScriptForm->tvApps;
+        tree->setCurrentItem(node);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([] { return SourceManager->SourceCount() > 0; }));
+    }
+
+    TSourceEditorFrame* activeFrame()
+    {
+        return dynamic_cast<TSourceEditorFrame*>(window->GetViewScriptsForm()->ActiveScriptTextFrame());
+    }
+
+    void caretTo(int line)
+    {
+        TSourceEditorFrame* frame = activeFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->ScriptText->setCursorPosition(line, 4);
+        frame->ScriptText->setFocus();
+    }
+
+    bool stoppedAt(int line) { return SourceManager->InBreak() && SourceManager->ExecLine() == line; }
+
+    std::unique_ptr<TfrmOrvaler> window;
+    QList<QProcess*> hosts;
+    QStringList errorBoxes;
+};
+
+TEST_F(DebugRunTest, BreakpointStepAndStop)
+{
+    const QString script = writeScript(QStringLiteral("loop.vbs"), QString::fromLatin1(kLoop));
+    QProcess* host = startHost(script);
+    openDocument(QStringLiteral("loop.vbs"));
+    EXPECT_TRUE(window->action("StopDebug")->isEnabled());
+
+    caretTo(3);
+    QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F5);
+    ASSERT_EQ(SourceManager->BreakPoints()->Count(), 1);
+    ASSERT_TRUE(waitFor([&] { return stoppedAt(3); })) << "never stopped at the breakpoint";
+    EXPECT_TRUE(activeFrame()->GutterGlyphs(3).contains(ggExecOnBreakPoint) ||
+                activeFrame()->GutterGlyphs(3).contains(ggExecPoint));
+    EXPECT_TRUE(window->action("Run")->isEnabled());
+
+    // F8 over the statement: the execution point moves to the next line.
+    QTest::keyClick(window.get(), Qt::Key_F8);
+    ASSERT_TRUE(waitFor([&] { return stoppedAt(4); })) << "step over did not reach line 5";
+    EXPECT_TRUE(activeFrame()->GutterGlyphs(4).contains(ggExecPoint));
+    EXPECT_FALSE(activeFrame()->GutterGlyphs(3).contains(ggExecOnBreakPoint));
+
+    // F9 runs into the breakpoint again on the next pass.
+    QTest::keyClick(window.get(), Qt::Key_F9);
+    ASSERT_TRUE(waitFor([&] { return stoppedAt(3); }));
+
+    // A condition that is false lets the script run on to its end... after Stop Debugging.
+    window->action("StopDebug")->trigger();
+    EXPECT_EQ(SourceManager->BreakPoints()->Count(), 0);
+    EXPECT_EQ(SourceManager->SourceCount(), 0);
+    EXPECT_FALSE(window->action("StopDebug")->isEnabled());
+    EXPECT_TRUE(window->action("AutoBreak")->isEnabled());
+    ASSERT_TRUE(host->waitForFinished(20000)) << "script did not finish after Stop Debugging";
+    EXPECT_EQ(host->exitCode(), 0);
+    EXPECT_TRUE(host->readAllStandardOutput().contains("total=20100"));
+}
+
+TEST_F(DebugRunTest, FalseConditionRunsOn)
+{
+    const QString script = writeScript(QStringLiteral("cond.vbs"), QString::fromLatin1(kLoop));
+    QProcess* host = startHost(script);
+    openDocument(QStringLiteral("cond.vbs"));
+    caretTo(3);
+    QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F5);
+    ASSERT_EQ(SourceManager->BreakPoints()->Count(), 1);
+    TBreakPoint* bp = SourceManager->BreakPoints()->Items(0);
+    TBreakPoint changed;
+    changed.Assign(*bp);
+    changed.SetCondition(QStringLiteral("i = 150"));
+    SourceManager->BreakPoints()->Modify(bp, &changed);
+    ASSERT_TRUE(waitFor([&] { return stoppedAt(3); }));
+    IkyEvalResultPtr result;
+    ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("i"), 3000, result, true));
+    EXPECT_EQ(result->GetValue(), QStringLiteral("150"));
+    window->action("StopDebug")->trigger();
+    ASSERT_TRUE(host->waitForFinished(20000));
+}
+
+TEST_F(DebugRunTest, ScriptErrorShowsPositionThenBox)
+{
+    const QString script = writeScript(QStringLiteral("err.vbs"),
+                                       QStringLiteral("Dim a\nWScript.Sleep 1500\na = 1\na = a / 0\n"));
+    QProcess* host = startHost(script);
+    openDocument(QStringLiteral("err.vbs"));
+    ASSERT_TRUE(waitFor([&] { return !errorBoxes.isEmpty(); }, 20000)) << "no error box";
+    EXPECT_TRUE(errorBoxes.first().startsWith(QStringLiteral("in break|")));
+    EXPECT_TRUE(errorBoxes.first().contains(QStringLiteral("Division by zero")));
+    EXPECT_EQ(SourceManager->ExecLine(), 3);
+    window->action("StopDebug")->trigger();
+    ASSERT_TRUE(host->waitForFinished(20000));
+}
+
+TEST_F(DebugRunTest, AutoBreakTakesANewHost)
+{
+    window->action("AutoBreak")->setChecked(true);
+    const QString script = writeScript(QStringLiteral("auto.vbs"), QString::fromLatin1(kLoop));
+    QProcess* host = startHost(script);
+    ASSERT_TRUE(waitFor([] { return SourceManager->InBreak(); }, 20000)) << "auto break never stopped the script";
+    EXPECT_FALSE(window->action("AutoBreak")->isEnabled());
+    EXPECT_GE(SourceManager->ExecLine(), 0);
+    window->action("StopDebug")->trigger();
+    ASSERT_TRUE(host->waitForFinished(20000));
+    EXPECT_EQ(host->exitCode(), 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    workDir = &dir;
+    qputenv("ORVAL_REGISTRY_FILE", (dir.path() + "/registry.ini").toUtf8());
+    qputenv("ORVAL_MDM_DIR", (dir.path() + "/mdm").toUtf8());
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    CreateDebuggerHub();
+    CreateSourceManager();
+    TSourceEditorFrame::Install();
+    TShareResourceDataModule resources;
+    ShareResourceDataModule = &resources;
+    const int rc = RUN_ALL_TESTS();
+    FreeSourceManager();
+    FreeDebuggerHub();
+    return rc;
+}
