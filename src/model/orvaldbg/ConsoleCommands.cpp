@@ -122,7 +122,6 @@ QString TConsoleDebugger::CmdLaunch(const QString& args)
     // As open-and-run does: the next application that appears is attached and asked to
     // break. The host is started with an argument vector, never through a shell.
     SourceManager->LaunchPending = true;
-    m_awaitingLaunch = true;
     m_launchedProject = nullptr;
     m_stopped = false;
     m_ended = false;
@@ -130,12 +129,10 @@ QString TConsoleDebugger::CmdLaunch(const QString& args)
     arguments += words.mid(1);
     if (!QProcess::startDetached(host, arguments)) {
         SourceManager->LaunchPending = false;
-        m_awaitingLaunch = false;
         return QStringLiteral("cannot start %1").arg(host);
     }
     if (!WaitFor([this] { return m_stopped || m_ended; }, m_timeoutMs)) {
         SourceManager->LaunchPending = false;
-        m_awaitingLaunch = false;
         return m_launchedProject ? QStringLiteral("the script did not stop within the time-out")
                                  : QStringLiteral("the script's application did not appear");
     }

@@ -54,7 +54,6 @@ void TConsoleDebugger::HandleProjectNotification(TScriptProject* project, TProje
     if ((kind == pnProjectAdded || kind == pnUnitChanged) && SourceManager->LaunchPending
         && project && project != AttachedProject()) {
         SourceManager->LaunchPending = false;
-        m_awaitingLaunch = false;
         m_launchedProject = project;
         AttachProject(project);
         project->CauseBreak();
@@ -174,7 +173,6 @@ void TConsoleDebugger::AttachProject(TScriptProject* project)
     };
     DebuggerHub->OnDetach = [this]() { DebuggerDetach(); };
     SourceManager->SetProject(project);
-    m_attached = true;
     m_ended = false;
     m_stopped = false;
 }
@@ -188,7 +186,6 @@ void TConsoleDebugger::StopDebugging()
     SourceManager->BreakPoints()->Clear();
     SourceManager->CloseAllSources();
     SourceManager->SetProject(nullptr);
-    m_attached = false;
 }
 
 void TConsoleDebugger::Shutdown()

@@ -93,7 +93,5 @@ private:
     // What a waiting command watches for.
     bool m_stopped = false;   // a break has been shown and the application is paused
     bool m_ended = false;     // the attached application went away
-    bool m_attached = false;
-    bool m_awaitingLaunch = false;
     TScriptProject* m_launchedProject = nullptr;
 };
