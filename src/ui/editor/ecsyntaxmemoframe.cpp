@@ -144,7 +144,7 @@ void TECSyntaxMemoFrame::SetupEditor() {
     e->setIndicatorForegroundColor(ForegroundOf(TLineColour(c)), ind);
   }
   QFont numbers = font;
-  numbers.setPixelSize(12);
+  numbers.setPointSizeF(9);   // 12 pixels at 96 dpi
   e->setMarginsFont(numbers);
   e->setMarginsBackgroundColor(QColor(0xF5, 0xF5, 0xF5));
   e->setMarginsForegroundColor(QColor(0x40, 0x40, 0x40));
@@ -349,7 +349,7 @@ void TECSyntaxMemoFrame::SyntaxManager1LexerChanged() {
     ScriptText->setFont(TSynLexerAdapter::EditorFont());
   // a new lexer resets the styles the gutter bands use
   QFont numbers = TSynLexerAdapter::EditorFont();
-  numbers.setPixelSize(12);
+  numbers.setPointSizeF(9);   // 12 pixels at 96 dpi
   ScriptText->setMarginsFont(numbers);
   ScriptText->setMarginsBackgroundColor(QColor(0xF5, 0xF5, 0xF5));
   ScriptText->setMarginsForegroundColor(QColor(0x40, 0x40, 0x40));
@@ -431,7 +431,9 @@ bool TECSyntaxMemoFrame::IsCodeLine(int line) {
   const auto it = CodeLineCache.constFind(line);
   if (it != CodeLineCache.constEnd())
     return it.value();
-  PendingLines.append(line);
+  // without an owner nobody can answer; asking would only keep the timer repainting
+  if (Source)
+    PendingLines.append(line);
   return false;
 }
 

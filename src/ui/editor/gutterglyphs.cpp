@@ -58,8 +58,11 @@ QList<QImage> CreateGutterGlyphs() {
       Arrow(p, QColor(0x20, 0xC0, 0x20));
       break;
     case ggExecOnBreakPoint:
+      // a smaller arrow inside the breakpoint, so both stay recognisable
       Circle(p, QColor(0xE0, 0x00, 0x00), QColor(0x80, 0, 0));
-      Arrow(p, QColor(0x20, 0xC0, 0x20));
+      p.translate(2.1, 2.1);
+      p.scale(0.7, 0.7);
+      Arrow(p, QColor(0x40, 0xFF, 0x40));
       break;
     case ggBreakPointEnabled:
       Circle(p, QColor(0xE0, 0x00, 0x00), QColor(0x80, 0, 0));

@@ -17,7 +17,8 @@ QFont TSynLexerAdapter::EditorFont() {
   QFont f(QStringLiteral("Courier New"));
   f.setStyleHint(QFont::TypeWriter);
   f.setFixedPitch(true);
-  f.setPixelSize(13);
+  // 13 pixels at 96 dpi; the editor component takes font sizes in points only
+  f.setPointSizeF(9.75);
   return f;
 }
 

@@ -86,7 +86,7 @@ protected:
   void SetUp() override {
     Frame = std::make_unique<TECSyntaxMemoFrame>();
     Frame->Source = &Owner;
-    Frame->resize(700, 400);
+    Frame->resize(700, 720);   // room for 40 lines
     Frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame.get()));
   }
