@@ -16,6 +16,7 @@ namespace {
 
 const QString BinDir = QStringLiteral(ORVAL_BIN_DIR);
 const QString ScriptDir = QStringLiteral(ORVAL_TEST_SCRIPTS);
+const QString ExampleDir = QStringLiteral(ORVAL_EXAMPLES);
 
 struct TSessionResult {
     int ExitCode = -1;
@@ -261,6 +262,38 @@ TEST_F(OrvaldbgSession, AttachToARunningScriptAndPauseIt)
         host.kill();
     EXPECT_TRUE(finished) << "the script kept running after the debugger let it go";
     EXPECT_TRUE(QString::fromUtf8(host.readAll()).contains("stopped after "));
+}
+
+// The sample scripts a new user debugs first, with what their comments suggest trying.
+TEST_F(OrvaldbgSession, TheExamplesStopWhereTheirCommentsSay)
+{
+    const QString vbsLoop = ExampleDir + "/vbscript/loop.vbs", jsLoop = ExampleDir + "/jscript/loop.js";
+    const QString vbsError = ExampleDir + "/vbscript/error.vbs", jsError = ExampleDir + "/jscript/error.js";
+    for (const QString& f : {vbsLoop, jsLoop, vbsError, jsError})
+        if (!QFileInfo::exists(f))
+            GTEST_SKIP() << "examples missing";
+
+    TSessionResult r = Run({"launch " + vbsLoop, "break loop.vbs:18 if start >= 27", "continue", "print start",
+                            "print steps", "watch longest", "quit"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    EXPECT_LINE(r, "stopped at loop.vbs:18 reason=breakpoint");
+    EXPECT_LINE(r, "start = 27");
+    EXPECT_LINE(r, "steps = 0");
+    EXPECT_LINE(r, "1: longest = 23");  // start 25 has the longest run below 27
+
+    r = Run({"launch " + jsLoop, "break loop.js:15 if n == 101", "continue", "print n", "print count", "quit"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    EXPECT_LINE(r, "n = 101");
+    EXPECT_LINE(r, "count = 25");
+
+    r = Run({"launch " + vbsError, "continue", "where", "quit"});
+    EXPECT_LINE(r, "stopped at error.vbs:13 reason=error");
+    EXPECT_NE(r.Find("error: VBScript runtime error: "), -1) << r.Output.toStdString();
+    EXPECT_NE(r.Find("2: Average at error.vbs:13"), -1) << r.Output.toStdString();
+
+    r = Run({"launch " + jsError, "continue", "quit"});
+    EXPECT_LINE(r, "stopped at error.js:9 reason=error");
+    EXPECT_NE(r.Find("error: JScript runtime error: "), -1) << r.Output.toStdString();
 }
 
 TEST_F(OrvaldbgSession, FailingCommandEndsTheBatchWithStatusOne)
