@@ -10,6 +10,29 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr int AbortGraceMs = 1000;
+
+// Waits in the event loop until the callback was called or the bound passes.
+void WaitUntilNotified(TDebugExpressionCallBack* callBack, int boundMs)
+{
+    if (!QCoreApplication::instance())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!callBack->Notified() && clock.elapsed() < boundMs) {
+        QEventLoop loop;
+        callBack->SetWaitLoop(&loop);
+        QTimer::singleShot(int(boundMs - clock.elapsed()) + 1, &loop, &QEventLoop::quit);
+        if (!callBack->Notified())
+            loop.exec();
+        callBack->SetWaitLoop(nullptr);
+    }
+}
+
+}  // namespace
+
 ComPtr<IkyEvalResult> EvaluateInFrame(IDebugStackFrame* frame, const QString& text, int timeoutMs,
                                       bool noSideEffects)
 {
@@ -42,6 +65,9 @@ ComPtr<IkyEvalResult> EvaluateInFrame(IDebugStackFrame* frame, const QString& te
         if (elapsed > timeoutMs) {
             parsed->Abort();
             QCoreApplication::processEvents();
+            // The engine refuses a new evaluation while the aborted one is still winding
+            // down; a short, bounded wait for its end keeps the next one from failing.
+            WaitUntilNotified(callBack.get(), AbortGraceMs);
             callBack->ReleaseExpression();
             throw EEngineError(EvaluateTimeoutText);
         }

@@ -21,6 +21,7 @@ void TDebugExpressionCallBack::SetWaitLoop(QEventLoop* loop)
 HRESULT TDebugExpressionCallBack::onComplete()
 {
     ComPtr<TDebugExpressionCallBack> keepAlive(this);
+    m_notified = true;
     try {
         CheckInterface(m_expression.get());
         HRESULT evaluationStatus = S_OK;
@@ -35,7 +36,7 @@ HRESULT TDebugExpressionCallBack::onComplete()
         // Left incomplete: the waiting evaluation ends by its time-out.
         TraceException(QStringLiteral("TDebugExpressionCallBack.onComplete"), e);
     }
-    if (m_completed && m_waitLoop)
+    if (m_waitLoop)
         m_waitLoop->quit();
     return S_OK;
 }

@@ -15,6 +15,9 @@ public:
     HRESULT onComplete() override;
 
     bool Completed() const { return m_completed; }
+    // Whether onComplete was called at all (also for an evaluation that failed or was
+    // aborted, whose result cannot be read).
+    bool Notified() const { return m_notified; }
     const ComPtr<IkyEvalResult>& Result() const { return m_result; }
     IDebugExpression* Expression() const { return m_expression.get(); }
     // The platform may keep the callback after an abandoned evaluation; dropping the
@@ -30,5 +33,6 @@ private:
     ComPtr<IDebugExpression> m_expression;
     ComPtr<IkyEvalResult> m_result;
     bool m_completed = false;
+    bool m_notified = false;
     QPointer<QEventLoop> m_waitLoop;
 };
