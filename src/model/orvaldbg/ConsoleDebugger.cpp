@@ -90,6 +90,7 @@ void TConsoleDebugger::DebuggerDetach()
     StopDebugging();
     m_ended = true;
     PrintLine(QStringLiteral("ended"));
+    Wake();
 }
 
 void TConsoleDebugger::ShowBreak()
@@ -125,6 +126,7 @@ void TConsoleDebugger::ShowBreakPosition(const QString& reason)
     }
     SourceManager->SetInBreak(true);
     m_stopped = true;
+    Wake();
     PrintLine(QStringLiteral("stopped at %1:%2 reason=%3")
                   .arg(UnitFileName(m_breakUnit))
                   .arg(m_breakLine + 1)
@@ -207,14 +209,24 @@ bool TConsoleDebugger::WaitFor(const std::function<bool()>& condition, int timeo
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0)
             return false;
+        // Events that change the state wake the loop; the tick only bounds the wait.
         QEventLoop loop;
         QTimer tick;
         tick.setSingleShot(true);
         QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-        tick.start(int(qMin<qint64>(left, 20)));
+        tick.start(int(qMin<qint64>(left, 100)));
+        QEventLoop* outer = m_waitLoop;
+        m_waitLoop = &loop;
         loop.exec();
+        m_waitLoop = outer;
     }
     return true;
+}
+
+void TConsoleDebugger::Wake()
+{
+    if (m_waitLoop)
+        m_waitLoop->quit();
 }
 
 bool TConsoleDebugger::ResumeAndWait(const std::function<void()>& resume)

@@ -7,6 +7,7 @@
 #include "model/EngineTypes.h"
 #include "model/SourceManager.h"
 
+#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QTextStream>
@@ -47,6 +48,8 @@ private:
 
     // Waiting in the event loop, bounded by the session's time-out.
     bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
+    // Ends the current wait early, so that it looks at its condition at once.
+    void Wake();
     // Resumes with an action (2 to 5) or through `resume`, then waits for a stop or the end.
     bool ResumeAndWait(const std::function<void()>& resume);
 
@@ -94,4 +97,5 @@ private:
     bool m_stopped = false;   // a break has been shown and the application is paused
     bool m_ended = false;     // the attached application went away
     TScriptProject* m_launchedProject = nullptr;
+    QEventLoop* m_waitLoop = nullptr;
 };
