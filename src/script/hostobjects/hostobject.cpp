@@ -134,19 +134,22 @@ QString literalFor(const Variant& value)
     switch (value.type()) {
     case VarType::String: {
         QString s = value.rawString();
+        // A control character has no literal form both languages share.
+        for (const QChar c : s)
+            if (c.unicode() < 0x20)
+                return QString();
         s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         return QLatin1Char('"') + s + QLatin1Char('"');
     }
-    case VarType::Empty: return QStringLiteral("Empty");
-    case VarType::Null: return QStringLiteral("Null");
-    case VarType::Boolean: case VarType::Byte: case VarType::Integer: case VarType::Long:
+    case VarType::Byte: case VarType::Integer: case VarType::Long:
     case VarType::Single: case VarType::Double: case VarType::Currency: {
         const QString text = value.debugText();
         // Negative numbers go in parentheses so that the text stays one operand.
         return text.startsWith(QLatin1Char('-')) ? QLatin1Char('(') + text + QLatin1Char(')') : text;
     }
-    case VarType::Date: return value.debugText();
-    default: return QString();
+    default:
+        // True, dates, Empty and Null are written differently by the two languages.
+        return QString();
     }
 }
 

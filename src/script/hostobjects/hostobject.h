@@ -87,8 +87,9 @@ Variant objectValue(const Ref<T>& object)
 // A zero-based one-dimensional variant array, as Keys(), Items() and Split() return.
 Variant makeArray(std::vector<Variant> items);
 
-// A literal a script can write for `value` inside an access text (`"a""b"`, `12`, `True`);
-// empty when there is none (objects, arrays).
+// A literal both languages read the same way, for `value` inside an access text (`"a""b"`,
+// `12`, `(-3)`); empty when there is none (objects, arrays, Booleans, dates, Empty, Null,
+// strings with control characters).
 QString literalFor(const Variant& value);
 
 // Enumerates a fixed list of values (snapshots taken when For Each starts).

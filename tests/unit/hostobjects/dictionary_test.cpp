@@ -144,15 +144,21 @@ TEST(Dictionary, InspectionShowsItemsWithoutSideEffects)
     Ref<Dispatch> d = create("Scripting.Dictionary");
     call(d, "Add", {u"k\"q", 1});
     call(d, "Add", {int32_t(-2), u"neg"});
+    call(d, "Add", {u"two\nlines", 3});
+    call(d, "Add", {true, 4});
     const std::vector<InspectMember> members = d->inspect();
-    ASSERT_EQ(members.size(), 4u);
+    ASSERT_EQ(members.size(), 6u);
+    // keys no expression of both languages can name are shown but cannot be reached
+    EXPECT_TRUE(members[4].access.isEmpty());
+    EXPECT_EQ(members[5].name, QStringLiteral("Item(True)"));
+    EXPECT_TRUE(members[5].access.isEmpty());
     EXPECT_EQ(members[0].name, QStringLiteral("Count"));
-    EXPECT_EQ(members[0].value.toLong(), 2);
+    EXPECT_EQ(members[0].value.toLong(), 4);
     EXPECT_EQ(members[2].name, QStringLiteral("Item(\"k\"\"q\")"));
     EXPECT_EQ(members[2].access, QStringLiteral(".Item(\"k\"\"q\")"));
     EXPECT_EQ(members[3].access, QStringLiteral(".Item((-2))"));
     EXPECT_EQ(members[3].value.toString(), QStringLiteral("neg"));
-    EXPECT_EQ(call(d, "Count").toLong(), 2);
+    EXPECT_EQ(call(d, "Count").toLong(), 4);
 }
 
 } // namespace
