@@ -9,6 +9,11 @@ struct SuffixCase {
     int digits;
 };
 
+void PrintTo(const SuffixCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class FormatSuffix : public ::testing::TestWithParam<SuffixCase> { };
 
 TEST_P(FormatSuffix, SplitsTheSuffix)
