@@ -214,6 +214,14 @@ Variant Interp::copyArray(const Variant& v)
 {
     if (!v.isArray() || !v.rawArray())
         return v;
+    // Arrays nested deeper than this are refused, so copying and freeing them stays shallow.
+    static thread_local int nesting = 0;
+    if (nesting > 256)
+        throw ScriptError(28, errorText(28));
+    struct Nest {
+        Nest() { ++nesting; }
+        ~Nest() { --nesting; }
+    } nest;
     const SafeArray* src = v.rawArray();
     auto copy = makeRef<SafeArray>(src->bounds());
     for (size_t i = 0; i < src->data().size(); ++i) {
@@ -882,12 +890,33 @@ std::vector<InspectMember> Instance::inspect()
 
 void Instance::destroy() noexcept
 {
-    static thread_local int dying = 0;
+    // Releasing the head of a long chain of objects (a linked list) would otherwise recurse
+    // once per node on the machine stack: past a small depth, objects wait in a queue that
+    // the outermost release works through.
+    static thread_local int depth = 0;
+    static thread_local std::vector<Instance*> pending;
+    if (depth > 32) {
+        pending.push_back(this);
+        return;
+    }
+    ++depth;
+    finish();
+    if (depth == 1) {
+        while (!pending.empty()) {
+            Instance* next = pending.back();
+            pending.pop_back();
+            next->finish();
+        }
+    }
+    --depth;
+}
+
+void Instance::finish() noexcept
+{
     Interp* in = interp ? *interp : nullptr;
-    if (in && initialized && cls->terminate && dying < 64) {
+    if (in && initialized && cls->terminate) {
         initialized = false;
         addRef(); // Me inside Class_Terminate must not bring the count back to zero
-        ++dying;
         const bool saved = in->noSideEffects;
         in->noSideEffects = false;
         try {
@@ -897,7 +926,6 @@ void Instance::destroy() noexcept
             // A failing terminate handler cannot stop the object from going away.
         }
         in->noSideEffects = saved;
-        --dying;
         if (refCount() != 1)
             return; // the handler stored Me somewhere: the object lives on
     }

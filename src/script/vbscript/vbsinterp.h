@@ -93,6 +93,9 @@ public:
 
 protected:
     void destroy() noexcept override;
+
+private:
+    void finish() noexcept;
 };
 
 // Script class instances are told apart from host objects on every member call.

@@ -181,3 +181,20 @@ TEST(VbsEngineObjects, HostRequestedStopEndsARunningLoop)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VbsEngineRun, LongObjectChainsAndDeepArrayNestingDoNotExhaustTheStack)
+{
+    Engine e;
+    e.run(QStringLiteral(
+        "Class Node\n  Public NextNode\n  Private Sub Class_Terminate : freed = freed + 1 : End Sub\nEnd Class\n"
+        "freed = 0\nSet head = Nothing\n"
+        "For i = 1 To 50000\n  Set n = New Node\n  Set n.NextNode = head\n  Set head = n\nNext\n"
+        "Set n = Nothing\nSet head = Nothing\nWScript.Echo freed\n"
+        "x = Array(0)\nOn Error Resume Next\n"
+        "For i = 1 To 2000\n  y = Array(0)\n  y(0) = x\n  x = y\nNext\nWScript.Echo Err.Number\n"));
+    EXPECT_EQ(str(e.capture.out), "50000\n28\n");
+}
+
+} // namespace
