@@ -151,6 +151,8 @@ void moveFolder(const QString& source, const QString& destination)
 
 void deleteFolder(const QString& spec, bool force)
 {
+    // Removing an entry needs write access to its folder, not to the entry itself, so a
+    // read-only file does not protect a folder here and `force` has nothing to override.
     Q_UNUSED(force);
     for (const QString& path : sources(spec, true, err::PathNotFound)) {
         if (!QDir(path).removeRecursively())
