@@ -269,6 +269,16 @@ Variant opIntDiv(const Variant& a, const Variant& b)
 
 Variant opMod(const Variant& a, const Variant& b)
 {
+    const VarType ta = a.type(), tb = b.type();
+    if ((ta == VarType::Long || ta == VarType::Integer) && (tb == VarType::Long || tb == VarType::Integer)) {
+        const int32_t x = ta == VarType::Long ? a.rawLong() : a.rawInteger();
+        const int32_t y = tb == VarType::Long ? b.rawLong() : b.rawInteger();
+        if (y == 0)
+            divisionByZero();
+        if (y == -1)
+            return fitIntegral(0, (ta == VarType::Long || tb == VarType::Long) ? KLong : KInteger);
+        return fitIntegral(x % y, (ta == VarType::Long || tb == VarType::Long) ? KLong : KInteger);
+    }
     if (a.isNull() || b.isNull())
         return Variant::null();
     Kind k = KByte;
@@ -382,8 +392,11 @@ Variant opLogic(Op op, const Variant& a, const Variant& b)
 
 int compareValues(const Variant& a0, const Variant& b0, bool textCompare)
 {
-    const Variant a = a0.isObject() ? scalarOf(a0) : a0;
-    const Variant b = b0.isObject() ? scalarOf(b0) : b0;
+    if (a0.isObject() || b0.isObject()) {
+        return compareValues(a0.isObject() ? scalarOf(a0) : a0, b0.isObject() ? scalarOf(b0) : b0, textCompare);
+    }
+    const Variant& a = a0;
+    const Variant& b = b0;
     const VarType ta = a.type(), tb = b.type();
     if (ta == VarType::String && tb == VarType::String)
         return cmpStr(a.rawString(), b.rawString(), textCompare);
@@ -409,9 +422,17 @@ bool valuesEqual(const Variant& a, const Variant& b)
 
 Variant opCompare(Op op, const Variant& a, const Variant& b)
 {
-    if (a.isNull() || b.isNull())
-        return Variant::null();
-    const int c = compareValues(a, b);
+    int c;
+    const VarType ta = a.type(), tb = b.type();
+    if ((ta == VarType::Long || ta == VarType::Integer) && (tb == VarType::Long || tb == VarType::Integer)) {
+        const int32_t x = ta == VarType::Long ? a.rawLong() : a.rawInteger();
+        const int32_t y = tb == VarType::Long ? b.rawLong() : b.rawInteger();
+        c = x < y ? -1 : x > y ? 1 : 0;
+    } else {
+        if (a.isNull() || b.isNull())
+            return Variant::null();
+        c = compareValues(a, b);
+    }
     switch (op) {
     case Op::Eq: return Variant(c == 0);
     case Op::Ne: return Variant(c != 0);
