@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,14 +49,18 @@ public:
     HRESULT onRemoveApplication(IRemoteDebugApplication*, DWORD) override { return S_OK; }
 };
 
+// Waits the way a UI event loop does: blocked until something arrives, not spinning (a
+// spinning waiter would take a core from the host's threads on a small machine).
 bool waitFor(const std::function<bool()>& pred, int ms = 10000)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.start(50);
     while (!pred()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
