@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 TSynLexerAdapter::TSynLexerAdapter(const TSyntAnalyzer *analyzer, QObject *parent)
@@ -91,9 +92,9 @@ void TSynLexerAdapter::styleText(int start, int end) {
   TSynTokenSink sink;
   int lineStart = 0;
   for (int line = firstLine; line <= lastLine && lineStart < len; ++line) {
-    int next = int(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1)) - rangeStart;
-    if (next <= lineStart || next > len)
-      next = len;
+    // the range starts at a line start, so the next line begins after the next line feed
+    const void *lf = std::memchr(text + lineStart, '\n', size_t(len - lineStart));
+    const int next = lf ? int(static_cast<const char *>(lf) - text) + 1 : len;
     sink.Tokens.clear();
     state = FAnalyzer->Tokenize(text, lineStart, next, state, sink) & SynStateMask;
     int delta = 0;
@@ -104,8 +105,8 @@ void TSynLexerAdapter::styleText(int start, int end) {
     int level = QsciScintillaBase::SC_FOLDLEVELBASE + depth;
     if (delta > 0)
       level |= QsciScintillaBase::SC_FOLDLEVELHEADERFLAG;
-    if (ed->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line) != level)
-      ed->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, line, level);
+    // both calls notify only when the value changes
+    ed->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, line, level);
     depth = std::clamp(depth + delta, 0, 0x7FFF);
     ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, long(state) | (long(depth) << 16));
     lineStart = next;

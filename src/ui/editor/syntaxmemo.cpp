@@ -13,6 +13,9 @@ TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent) {
   SendScintilla(Sci::SCI_SETMULTIPLESELECTION, 1);
   SendScintilla(Sci::SCI_SETADDITIONALSELECTIONTYPING, 1);
   SendScintilla(Sci::SCI_SETMOUSEDWELLTIME, FHintDelay);
+  // colouring stores a state for every line; nobody listens for those changes, and a
+  // notification per line would dominate the time to colour a large file
+  SendScintilla(Sci::SCI_SETMODEVENTMASK, Sci::SC_MODEVENTMASKALL & ~Sci::SC_MOD_CHANGELINESTATE);
   connect(this, &QsciScintilla::textChanged, this, [this] { FAnalysisDirty = true; });
   connect(this, &QsciScintillaBase::SCN_DWELLSTART, this, &TSyntaxMemo::OnDwellStart);
   connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [this](int, int, int) { emit HintHidden(); });

@@ -4,38 +4,23 @@
 
 namespace {
 
-const char *const JsKeywords[] = {
+const TSynKeywordSet JsKeywords({
     "break", "case", "catch", "class", "const", "continue", "debugger", "default", "delete", "do",
     "else", "export", "extends", "false", "finally", "for", "function", "if", "import", "in",
     "instanceof", "let", "new", "null", "return", "super", "switch", "this", "throw", "true", "try",
-    "typeof", "undefined", "var", "void", "while", "with", "yield"};
+    "typeof", "undefined", "var", "void", "while", "with", "yield"}, false);
 
-const char *const PhpKeywords[] = {
+const TSynKeywordSet PhpKeywords({
     "abstract", "and", "array", "as", "break", "case", "catch", "class", "clone", "const",
     "continue", "declare", "default", "do", "echo", "else", "elseif", "empty", "endfor",
     "endforeach", "endif", "endswitch", "endwhile", "extends", "false", "final", "for", "foreach",
     "function", "global", "if", "implements", "include", "include_once", "instanceof", "interface",
     "isset", "list", "new", "null", "or", "print", "private", "protected", "public", "require",
     "require_once", "return", "static", "switch", "throw", "true", "try", "unset", "use", "var",
-    "while", "xor"};
+    "while", "xor"}, true);
 
 enum { stNormal = 0, stBlockComment = 1, stTemplate = 2, stModeMask = 3, stRegexAllowed = 4 };
 
-bool InList(const char *const *list, size_t n, const char *text, int start, int end, bool ignoreCase) {
-  const int len = end - start;
-  if (len < 2 || len > 12)
-    return false;
-  char word[16];
-  for (int i = 0; i < len; ++i) {
-    char c = text[start + i];
-    word[i] = (ignoreCase && c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  }
-  word[len] = 0;
-  for (size_t k = 0; k < n; ++k)
-    if (std::strcmp(list[k], word) == 0)
-      return true;
-  return false;
-}
 
 } // namespace
 
@@ -68,9 +53,7 @@ QString TCLikeAnalyzer::Extensions() const {
 }
 
 bool TCLikeAnalyzer::IsKeyword(const char *text, int start, int end) const {
-  if (FFlavour == JavaScript)
-    return InList(JsKeywords, std::size(JsKeywords), text, start, end, false);
-  return InList(PhpKeywords, std::size(PhpKeywords), text, start, end, true);
+  return (FFlavour == JavaScript ? JsKeywords : PhpKeywords).Contains(text, start, end);
 }
 
 int TCLikeAnalyzer::Tokenize(const char *text, int pos, int end, int state, TSynTokenSink &out) const {

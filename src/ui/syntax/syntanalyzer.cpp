@@ -73,3 +73,29 @@ int SynFind(const char *text, int pos, int end, const char *lowerWord) {
   }
   return -1;
 }
+
+namespace {
+int BucketOf(char c) {
+  if (c >= 'A' && c <= 'Z')
+    c = char(c - 'A' + 'a');
+  return (c >= 'a' && c <= 'z') ? c - 'a' : 26;
+}
+} // namespace
+
+TSynKeywordSet::TSynKeywordSet(std::initializer_list<const char *> lowerWords, bool ignoreCase) : FIgnoreCase(ignoreCase) {
+  for (const char *w : lowerWords)
+    FBuckets[BucketOf(w[0])].push_back(TEntry{w, int(std::strlen(w))});
+}
+
+bool TSynKeywordSet::Contains(const char *text, int start, int end) const {
+  const int len = end - start;
+  if (len <= 0)
+    return false;
+  for (const TEntry &e : FBuckets[BucketOf(text[start])]) {
+    if (e.Length != len)
+      continue;
+    if (FIgnoreCase ? SynMatchesAt(text, start, end, e.Word) : std::memcmp(text + start, e.Word, size_t(len)) == 0)
+      return true;
+  }
+  return false;
+}

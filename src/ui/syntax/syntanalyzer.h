@@ -69,6 +69,21 @@ inline bool SynIsIdentChar(unsigned char c) { return SynIsIdentStart(c) || (c >=
 inline bool SynIsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool SynIsHexDigit(unsigned char c) { return SynIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 inline bool SynIsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+// A keyword list looked up by first letter and length, so an identifier costs a few compares.
+class TSynKeywordSet {
+public:
+  TSynKeywordSet(std::initializer_list<const char *> lowerWords, bool ignoreCase);
+  bool Contains(const char *text, int start, int end) const;
+
+private:
+  struct TEntry {
+    const char *Word;
+    int Length;
+  };
+  std::vector<TEntry> FBuckets[27];   // 'a' to 'z', then everything else
+  bool FIgnoreCase;
+};
+
 // Case-insensitive comparison of text[pos..] with a lower-case ASCII word, bounded by end.
 bool SynMatchesAt(const char *text, int pos, int end, const char *lowerWord);
 // Position of the first case-insensitive occurrence of lowerWord in text[pos, end), or -1.

@@ -5,13 +5,13 @@
 
 namespace {
 
-const char *const Keywords[] = {
+const TSynKeywordSet Keywords({
     "and", "as", "byref", "byval", "call", "case", "class", "const", "default", "dim", "do", "each",
     "else", "elseif", "empty", "end", "eqv", "erase", "error", "exit", "explicit", "false", "for",
     "function", "get", "goto", "if", "imp", "in", "is", "let", "loop", "me", "mod", "new", "next",
     "not", "nothing", "null", "on", "option", "or", "preserve", "private", "property", "public",
     "randomize", "redim", "rem", "resume", "select", "set", "step", "stop", "sub", "then", "to",
-    "true", "until", "wend", "while", "with", "xor"};
+    "true", "until", "wend", "while", "with", "xor"}, true);
 
 bool WordIs(const char *text, const TSynToken &t, const char *lower) {
   const int len = t.EndPos - t.StartPos;
@@ -20,21 +20,7 @@ bool WordIs(const char *text, const TSynToken &t, const char *lower) {
 
 } // namespace
 
-bool IsVBScriptKeyword(const char *text, int start, int end) {
-  const int len = end - start;
-  if (len < 2 || len > 9)
-    return false;
-  char word[12];
-  for (int i = 0; i < len; ++i) {
-    char c = text[start + i];
-    word[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  }
-  word[len] = 0;
-  for (const char *k : Keywords)
-    if (std::strcmp(k, word) == 0)
-      return true;
-  return false;
-}
+bool IsVBScriptKeyword(const char *text, int start, int end) { return Keywords.Contains(text, start, end); }
 
 TVBScriptAnalyzer::TVBScriptAnalyzer()
     : TSyntAnalyzer(saVBScript, {
