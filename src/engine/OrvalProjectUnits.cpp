@@ -198,8 +198,9 @@ void TOrvalProject::LoadUnitText(TCustomUnit* unit, QStringList& strings)
     QString text;
     const QFileInfo info(unit->FileName());
     bool loaded = false;
-    // Only a regular file of sensible size: the name comes from the host.
-    if (!unit->FileName().isEmpty() && info.isFile() && info.size() <= MaxScriptFileSize) {
+    // Only an absolute path to a regular file of sensible size: the name comes from the
+    // host, and a relative one would be read from wherever the debugger happens to run.
+    if (!unit->FileName().isEmpty() && info.isAbsolute() && info.isFile() && info.size() <= MaxScriptFileSize) {
         QFile file(info.filePath());
         if (file.open(QIODevice::ReadOnly)) {
             text = DecodeScriptFile(file.readAll());

@@ -378,3 +378,26 @@ TEST_F(EngineHost, HostThatExitsWhileAttachedEndsInOnDetach)
     EXPECT_TRUE(DebugManager->Projects().isEmpty());
     EXPECT_EQ(ProjectCount(), 0);
 }
+
+TEST_F(EngineHost, BreakOfAnotherConnectedHostIsLetGo)
+{
+    CreateDebugManager();
+    ASSERT_NE(DebugManager, nullptr);
+    // Both hosts get the shared sink (no source is open); it serves the newer project, in
+    // which the older host's documents are no units.
+    StartHost(WriteScript(QStringLiteral("WScript.Sleep 2000\nStop\nWScript.Echo \"first done\"\n"),
+                          QStringLiteral("first.vbs")));
+    ASSERT_TRUE(WaitFor([&] { return DebugManager->Projects().size() == 1; }));
+    QProcess second;
+    second.start(CscriptPath, {QStringLiteral("//D"), QStringLiteral("//Nologo"),
+                               WriteScript(QStringLiteral("WScript.Sleep 20000\n"), QStringLiteral("second.vbs"))});
+    ASSERT_TRUE(second.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([&] { return DebugManager->Projects().size() == 2; }));
+    EXPECT_EQ(DebugManager->AppDebugger()->RoutedTo, DebugManager->Projects()[1]);
+
+    ASSERT_TRUE(WaitFor([&] { return m_process.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(m_process.readAll().contains("first done"));
+    EXPECT_TRUE(Stops.isEmpty());
+    second.kill();
+    second.waitForFinished(5000);
+}
