@@ -1,6 +1,7 @@
-' A runtime error: the average of an empty list divides by zero. Run it under the
-' debugger (cscript //D) to stop at the failing line with the error's description, or
-' plainly to see the host's error message and exit code 1.
+' A runtime error: the average of an empty list divides 0 by 0, an "Overflow" in
+' VBScript. Run it under the debugger (cscript //D) to stop at the failing line with the
+' error's description, or plainly to see the host's error message and exit code 1.
+'
 
 Option Explicit
 

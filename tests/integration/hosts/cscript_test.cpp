@@ -189,4 +189,38 @@ TEST(Cscript, DebugSwitchPublishesTheApplicationUnlessTheDebuggerIsDisabled)
     EXPECT_EQ(disabled.out(), "done\n");
 }
 
+struct ExampleCase {
+    const char* file;
+    int exitCode;
+    const char* lastOutputLine;
+    const char* error; // what stderr says, empty when nothing
+};
+
+// The examples a new user starts with must run as their comments say.
+TEST(CscriptExamples, RunAsDescribed)
+{
+    const ExampleCase cases[] = {
+        {"vbscript/nested.vbs", 0, "Done", ""},
+        {"vbscript/classes.vbs", 0, "Bob (Oslo): 80", ""},
+        {"vbscript/loop.vbs", 0, "Longest Collatz sequence below 31 starts at 27 (111 steps)", ""},
+        {"vbscript/error.vbs", 1, "Average of 7, 9, 4: 6.66666666666667", "error.vbs(14, 5) VBScript runtime error: Overflow"},
+        {"jscript/nested.js", 0, "Done", ""},
+        {"jscript/objects.js", 0, "Dan (2004), child of Ben, 0 children", ""},
+        {"jscript/loop.js", 0, "There are 46 primes below 200; the largest is 199", ""},
+        {"jscript/error.js", 1, "window: 640 x 480", "error.js(9, 5) JScript runtime error"},
+    };
+    Sandbox box;
+    for (const ExampleCase& c : cases) {
+        const QString path = QStringLiteral(ORVAL_EXAMPLES_DIR "/") + c.file;
+        RunResult r = runCscript(box, {"//Nologo", path});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.file << ": " << r.err.toStdString();
+        const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.isEmpty() ? QString() : lines.last(), QString::fromUtf8(c.lastOutputLine)) << c.file;
+        if (*c.error)
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.error))) << c.file << ": " << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << c.file << ": " << r.err.toStdString();
+    }
+}
+
 } // namespace
