@@ -401,3 +401,29 @@ TEST_F(EngineHost, BreakOfAnotherConnectedHostIsLetGo)
     second.kill();
     second.waitForFinished(5000);
 }
+
+TEST_F(EngineHost, BreakOfAnUnattachedHostAttachesItWithoutLosingTheBreak)
+{
+    CreateDebugManager();
+    ASSERT_NE(DebugManager, nullptr);
+    // //X waits for a debugger and stops at the first statement; the new project's sink is
+    // connected but not attached, so the break goes through ActivateProjectHook.
+    m_process.setProgram(CscriptPath);
+    m_process.setArguments({QStringLiteral("//D"), QStringLiteral("//X"), QStringLiteral("//Nologo"),
+                            WriteScript(QStringLiteral("Dim a\na = 1\nWScript.Echo \"a=\" & a\n"))});
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start();
+    ASSERT_TRUE(m_process.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([&] { return !Stops.isEmpty(); }));
+    Project = DebugManager->Projects().last();
+    EXPECT_EQ(DebuggerHub->Project(), Project);
+    EXPECT_TRUE(Project->Attached());
+    EXPECT_TRUE(Project->InBreak());
+    EXPECT_EQ(Stops.last().Line, 0);
+    // Still stopped: a step goes to the next statement.
+    ASSERT_TRUE(ResumeAndWait(raStepOver));
+    EXPECT_EQ(Stops.last().Line, 1);
+    Project->Resume(raContinue);
+    ASSERT_TRUE(m_process.waitForFinished(10000));
+    EXPECT_TRUE(m_process.readAll().contains("a=1"));
+}

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "util/html_util.h"
+
 using namespace enginetest;
 
 namespace {
@@ -83,6 +85,18 @@ TEST_F(ProjectUnits, OpenFailsWithoutRootOrWithANodeWithoutText)
     App->Root->AddChild(plain.get(), false);
     Project = new TOrvalProject(App.get(), Sink.get());
     EXPECT_THROW(Project->Open(), EEngineError);
+}
+
+TEST_F(ProjectUnits, MalformedAddressFailsTheUnit)
+{
+    App->AddDocument(QStringLiteral("bad.vbs"), QStringLiteral("file:///tmp/a%zz.vbs"), QStringLiteral("x"));
+    Project = new TOrvalProject(App.get(), Sink.get());
+    try {
+        Project->Open();
+        FAIL() << "opened with a malformed address";
+    } catch (const EznValidation& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("znHtmlUtil.HTTPDecode: incomplete URL-encoded character: '%zz'"));
+    }
 }
 
 TEST_F(ProjectUnits, NodeEventsAddAndRemoveUnits)
