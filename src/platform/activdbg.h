@@ -121,6 +121,9 @@ inline constexpr DWORD DEBUG_TEXT_RETURNVALUE = 0x02;
 inline constexpr DWORD DEBUG_TEXT_NOSIDEEFFECTS = 0x04;
 inline constexpr DWORD DEBUG_TEXT_ALLOWBREAKPOINTS = 0x08;
 inline constexpr DWORD DEBUG_TEXT_ALLOWERRORREPORT = 0x10;
+// A breakpoint condition: it is tested, never run as a statement, so in a language where "="
+// both assigns and compares (VBScript), "a = b" compares.
+inline constexpr DWORD DEBUG_TEXT_CONDITION = 0x10000;
 
 // One attribute per character of a document's text.
 using SOURCE_TEXT_ATTR = WORD;

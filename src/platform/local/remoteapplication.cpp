@@ -16,6 +16,12 @@ RemoteApplication::~RemoteApplication()
 {
     if (session_->application == this)
         session_->application = nullptr;
+    // Nobody holds the application any more: end the debugging connection, so the host
+    // runs on undebugged even when other proxies of it are still referenced somewhere
+    // (a sink that keeps a thread of the last break would otherwise keep the session,
+    // and through it the sink, alive for ever).
+    session_->debugger = nullptr;
+    session_->close();
 }
 
 bool RemoteApplication::loadInfo(HRESULT* hr)

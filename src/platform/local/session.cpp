@@ -167,6 +167,8 @@ void Session::deliver()
             ComPtr<RemoteExpression> hold(e);
             hold->completeLocally(E_ORVAL_DISCONNECTED, StatusMessage(E_ORVAL_DISCONNECTED));
         }
+        // No break can come any more; let go of the sink.
+        debugger = nullptr;
         if (auto handler = std::move(onClosed)) {
             onClosed = nullptr;
             handler();
