@@ -24,6 +24,7 @@ struct Ctx {
     Frame* frame;
     JsString* label = nullptr; // target of the pending break/continue (null: innermost)
     Value retval;
+    bool keepValue = false; // eval() wants the value of the last expression statement
 };
 
 struct Node {
@@ -126,7 +127,11 @@ struct IdentExpr : Expr {
     JsString* name = nullptr;
     int depth = 0;
     int slot = -1;
+    uint32_t hint = ~0u; // where the global object last had this name
     Value eval(Ctx& c) override;
+    // Where a Local, Outer or existing writable Global variable's value lives; null
+    // otherwise. Valid until script code runs again.
+    Value* directSlot(Ctx& c);
     bool isReference() const override { return true; }
     void ref(Ctx& c, LRef& r) override;
 };
@@ -150,6 +155,7 @@ struct MemberExpr : Expr {
     MemberExpr() { kind = Member; }
     Expr* object = nullptr;
     JsString* name = nullptr;
+    uint32_t hint = ~0u;
     Value eval(Ctx& c) override;
     bool isReference() const override { return true; }
     void ref(Ctx& c, LRef& r) override;

@@ -555,13 +555,11 @@ struct FramePush {
 Value Interp::callFunction(JsFunction* f, const Value& thisIn, CallArgs args, bool isConstruct)
 {
     checkStack();
-    if (f->native) {
-        Ref<JsFunction> keep(f);
+    // The caller holds a reference to f for the duration of the call.
+    if (f->native)
         return f->native(*this, thisIn, args, isConstruct, f);
-    }
     FunctionInfo* info = f->info;
-    Ref<JsFunction> keep(f);
-    auto env = makeRef<Env>(Env::Function, f->scope.get());
+    Ref<Env> env(Env::make(Env::Function, f->scope.get()));
     env->info = info;
     env->callee = Ref<JsObject>(f);
     env->vars.resize(info->slotNames.size());
@@ -581,16 +579,15 @@ Value Interp::callFunction(JsFunction* f, const Value& thisIn, CallArgs args, bo
     for (auto& [decl, slot] : info->decls)
         env->vars[size_t(slot)] = Value(makeClosure(decl, env.get()));
 
-    Value thisv = thisIn.isNullish() ? Value(global) : thisIn.isObject() ? thisIn : Value(toObject(thisIn));
     Frame frame;
     frame.callee = f;
     frame.info = info;
     frame.env = env.get();
-    frame.thisv = thisv;
+    frame.thisv = thisIn.isObject() ? thisIn : thisIn.isNullish() ? Value(global) : Value(toObject(thisIn));
     frame.args = args;
     frame.stmt = info->body.empty() ? nullptr : info->body.front()->st;
     FramePush push(*this, &frame);
-    Ctx c{*this, env.get(), thisv, &frame};
+    Ctx c{*this, env.get(), frame.thisv, &frame};
     for (Stmt* s : info->body) {
         Completion r = s->exec(c);
         if (r == Completion::Return)
@@ -698,6 +695,7 @@ Value Interp::runBody(Program* p, Env* env, const Value& thisv, bool isEval, boo
         }
     } pop{*this, pushed, frame, savedStmt};
     Ctx c{*this, env, thisv, frame};
+    c.keepValue = wantValue;
     Value last;
     for (Stmt* s : info->body) {
         if (wantValue) {

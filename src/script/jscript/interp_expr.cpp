@@ -87,6 +87,11 @@ Value binary(Interp& I, BinOp op, const Value& l, const Value& r)
         case BinOp::StrictEq: return Value(a == b);
         case BinOp::Ne:
         case BinOp::StrictNe: return Value(a != b);
+        case BinOp::BitAnd: return Value(toInt32(a) & toInt32(b));
+        case BinOp::BitOr: return Value(toInt32(a) | toInt32(b));
+        case BinOp::BitXor: return Value(toInt32(a) ^ toInt32(b));
+        case BinOp::Shl: return Value(toInt32(a) << (toUint32(b) & 31));
+        case BinOp::Shr: return Value(toInt32(a) >> (toUint32(b) & 31));
         default: break;
         }
     }
@@ -145,10 +150,11 @@ Value RegExpLiteral::eval(Ctx& c) { return c.I.makeRegExp(pattern, flags); }
 
 // ---- variables --------------------------------------------------------------------------
 
-static bool globalLookup(Interp& I, JsString* name, Value& out)
+static bool globalLookup(Interp& I, JsString* name, Value& out, uint32_t* hint = nullptr)
 {
     JsObject* g = I.global.get();
-    if (Property* p = g->findOwn(name)) {
+    uint32_t scratch = ~0u;
+    if (Property* p = g->cachedFind(name, hint ? *hint : scratch)) {
         out = p->value;
         return true;
     }
@@ -174,8 +180,10 @@ Value IdentExpr::eval(Ctx& c)
     case Local: return c.env->vars[size_t(slot)];
     case Outer: return outerEnv(c.env, depth)->vars[size_t(slot)];
     case Global: {
+        if (Property* p = c.I.global->cachedFind(name, hint))
+            return p->value;
         Value v;
-        if (!globalLookup(c.I, name, v))
+        if (!globalLookup(c.I, name, v, &hint))
             c.I.throwUndefined(name);
         return v;
     }
@@ -191,6 +199,19 @@ Value IdentExpr::eval(Ctx& c)
             return *r.slot;
         return r.object->get(c.I, name);
     }
+    }
+}
+
+Value* IdentExpr::directSlot(Ctx& c)
+{
+    switch (mode) {
+    case Local: return &c.env->vars[size_t(slot)];
+    case Outer: return &outerEnv(c.env, depth)->vars[size_t(slot)];
+    case Global: {
+        Property* p = c.I.global->cachedFind(name, hint);
+        return p && !(p->attrs & ReadOnly) ? &p->value : nullptr;
+    }
+    default: return nullptr;
     }
 }
 
@@ -263,7 +284,7 @@ Value MemberExpr::eval(Ctx& c)
     if (base.isObject()) {
         JsObject* o = base.asObject();
         if (!o->exotic)
-            if (Property* p = o->findOwn(name))
+            if (Property* p = o->cachedFind(name, hint))
                 return p->value;
         return o->get(c.I, name);
     }
@@ -435,11 +456,12 @@ Value UnaryExpr::eval(Ctx& c)
 
 Value UpdateExpr::eval(Ctx& c)
 {
-    if (auto* id = target->kind == Expr::Ident ? static_cast<IdentExpr*>(target) : nullptr; id && id->mode == IdentExpr::Local) {
-        Value& slot = c.env->vars[size_t(id->slot)];
-        double old = slot.isNumber() ? slot.asNumber() : c.I.toNumber(slot);
-        slot = Value(old + delta);
-        return prefix ? slot : Value(old);
+    if (target->kind == Expr::Ident) {
+        if (Value* slot = static_cast<IdentExpr*>(target)->directSlot(c); slot && slot->isNumber()) {
+            double old = slot->asNumber();
+            *slot = Value(old + delta);
+            return Value(prefix ? old + delta : old);
+        }
     }
     LRef r;
     target->ref(c, r);
@@ -467,14 +489,58 @@ Value LogicalExpr::eval(Ctx& c)
 
 Value ConditionalExpr::eval(Ctx& c) { return c.I.toBoolean(test->eval(c)) ? yes->eval(c) : no->eval(c); }
 
+// s += "text" where s holds the only reference to a string: append in place, so a loop that
+// builds a string grows it instead of copying it at every step.
+static bool appendInPlace(Interp& I, Value* slot, Value& old, const Value& rhs)
+{
+    if (!slot || !slot->isString() || !old.isString() || !(rhs.isString() || rhs.isNumber()))
+        return false;
+    JsString* s = slot->asString();
+    if (s != old.asString() || s->interned)
+        return false;
+    old = Value(); // drop our copy: the slot's is the last one if nobody else holds the string
+    if (s->refCount() != 1)
+        return false;
+    s->indexCache = -2;
+    if (rhs.isString())
+        s->str += rhs.str();
+    else
+        s->str += numberToString(rhs.asNumber());
+    return true;
+}
+
 Value AssignExpr::eval(Ctx& c)
 {
-    if (op == BinOp::None) {
-        if (auto* id = target->kind == Expr::Ident ? static_cast<IdentExpr*>(target) : nullptr; id && id->mode == IdentExpr::Local) {
+    if (target->kind == Expr::Ident) {
+        auto* id = static_cast<IdentExpr*>(target);
+        if (op == BinOp::None && id->mode == IdentExpr::Local) {
             Value v = value->eval(c);
             c.env->vars[size_t(id->slot)] = v;
             return v;
         }
+        if (Value* slot = id->directSlot(c)) {
+            if (op == BinOp::None) {
+                Value v = value->eval(c);
+                if ((slot = id->directSlot(c)))
+                    *slot = v;
+                else
+                    c.I.global->put(c.I, id->name, v);
+                return v;
+            }
+            Value old = *slot;
+            Value rhs = value->eval(c);
+            slot = id->directSlot(c); // the right side may have moved it
+            if (op == BinOp::Add && appendInPlace(c.I, slot, old, rhs))
+                return *slot;
+            Value v = applyBinary(c.I, op, old, rhs);
+            if (slot)
+                *slot = v;
+            else
+                c.I.global->put(c.I, id->name, v);
+            return v;
+        }
+    }
+    if (op == BinOp::None) {
         LRef r;
         target->ref(c, r);
         Value v = value->eval(c);

@@ -54,7 +54,10 @@ Completion ExprStmt::exec(Ctx& c)
 {
     if (st)
         hook(c, st);
-    c.retval = expr->eval(c);
+    if (c.keepValue)
+        c.retval = expr->eval(c);
+    else
+        expr->eval(c);
     return Completion::Normal;
 }
 

@@ -419,4 +419,44 @@ void JsHostObject::put(Interp& I, JsString* key, const Value& v)
 
 bool JsHostObject::hasOwn(Interp&, JsString*) { return true; }
 
+// ---- scopes -------------------------------------------------------------------------
+
+namespace {
+// Per thread: script objects live on the interpreter thread only.
+thread_local std::vector<Env*> envPool;
+constexpr size_t MaxPooledEnvs = 256;
+} // namespace
+
+Env* Env::make(Kind k, Env* parent)
+{
+    if (!envPool.empty()) {
+        Env* e = envPool.back();
+        envPool.pop_back();
+        e->kind = k;
+        e->parent = parent;
+        return e;
+    }
+    return new Env(k, parent);
+}
+
+void Env::destroy() noexcept
+{
+    if (envPool.size() >= MaxPooledEnvs || vars.capacity() > 64) {
+        delete this;
+        return;
+    }
+    // Dropping what it holds may free other scopes: take everything out first.
+    Ref<Env> p = std::move(parent);
+    Ref<JsObject> o = std::move(object);
+    Ref<JsObject> c = std::move(callee);
+    std::vector<Value> v;
+    v.swap(vars);
+    std::vector<std::pair<JsString*, Value>> x;
+    x.swap(extras);
+    info = nullptr;
+    envPool.push_back(this);
+    v.clear();
+    vars.swap(v); // keep the storage, empty
+}
+
 } // namespace orval::script::js

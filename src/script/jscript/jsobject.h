@@ -42,6 +42,18 @@ public:
 
     // Own ordinary properties.
     Property* findOwn(JsString* key) const;
+    // findOwn with a per-call-site memory of where the key was last found: objects built the
+    // same way keep a key at the same position, so the common case is one comparison. The
+    // pointer is valid until script code runs again.
+    Property* cachedFind(JsString* key, uint32_t& hint) const
+    {
+        if (hint < props_.size() && props_[hint].key == key)
+            return const_cast<Property*>(&props_[hint]);
+        Property* p = findOwn(key);
+        if (p)
+            hint = uint32_t(p - props_.data());
+        return p;
+    }
     void defineOwn(JsString* key, const Value& v, uint8_t attrs = 0);
     bool removeOwn(JsString* key);
     const std::vector<Property>& ownProperties() const { return props_; }
@@ -201,6 +213,8 @@ class Env : public RefCounted {
 public:
     enum Kind : uint8_t { Function, With, Global };
     Env(Kind k, Env* parent) : kind(k), parent(parent) {}
+    // Function scopes are made and dropped at every call: recycle them (and their storage).
+    static Env* make(Kind k, Env* parent);
     Kind kind;
     Ref<Env> parent;
     FunctionInfo* info = nullptr;    // Function: names of the vars
@@ -210,6 +224,9 @@ public:
     std::vector<std::pair<JsString*, Value>> extras;
     // The function whose call this is (for the debugger's frames and `arguments`).
     Ref<JsObject> callee;
+
+protected:
+    void destroy() noexcept override;
 };
 
 } // namespace orval::script::js

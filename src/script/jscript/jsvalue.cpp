@@ -16,24 +16,9 @@ Value::Value(JsObject* o) noexcept : tag_(Tag::Object)
         u_.n = 0;
         return;
     }
-    u_.o = o;
+    static_assert(sizeof(JsObject*) == sizeof(RefCounted*));
+    u_.r = o;
     o->addRef();
-}
-
-void Value::retain() noexcept
-{
-    if (tag_ == Tag::String)
-        u_.s->addRef();
-    else if (tag_ == Tag::Object)
-        u_.o->addRef();
-}
-
-void Value::drop() noexcept
-{
-    if (tag_ == Tag::String)
-        u_.s->release();
-    else if (tag_ == Tag::Object)
-        u_.o->release();
 }
 
 int64_t JsString::arrayIndex() const
@@ -228,14 +213,7 @@ double toInteger(double d)
     return d < 0 ? -std::floor(-d) : std::floor(d);
 }
 
-int32_t toInt32(double d)
-{
-    if (d >= -2147483648.0 && d <= 2147483647.0)
-        return int32_t(d);
-    return int32_t(toUint32(d));
-}
-
-uint32_t toUint32(double d)
+uint32_t toUint32Slow(double d)
 {
     if (std::isnan(d) || std::isinf(d))
         return 0;

@@ -39,8 +39,8 @@ public:
     Value(int i) noexcept : tag_(Tag::Number) { u_.n = i; }
     Value(uint32_t i) noexcept : tag_(Tag::Number) { u_.n = i; }
     Value(int64_t i) noexcept : tag_(Tag::Number) { u_.n = double(i); }
-    Value(JsString* s) noexcept : tag_(Tag::String) { u_.s = s; s->addRef(); }
-    Value(const QString& s) : tag_(Tag::String) { u_.s = new JsString(s); u_.s->addRef(); }
+    Value(JsString* s) noexcept : tag_(Tag::String) { u_.r = s; s->addRef(); }
+    Value(const QString& s) : tag_(Tag::String) { auto* js = new JsString(s); js->addRef(); u_.r = js; }
     Value(const char*) = delete;
     Value(JsObject* o) noexcept;
     template <class T>
@@ -83,20 +83,28 @@ public:
 
     bool asBool() const noexcept { return u_.b; }
     double asNumber() const noexcept { return u_.n; }
-    JsString* asString() const noexcept { return u_.s; }
-    const QString& str() const noexcept { return u_.s->str; }
-    JsObject* asObject() const noexcept { return u_.o; }
+    JsString* asString() const noexcept { return static_cast<JsString*>(u_.r); }
+    const QString& str() const noexcept { return asString()->str; }
+    // Objects derive from RefCounted alone, so the pointer is the object's own.
+    JsObject* asObject() const noexcept { return reinterpret_cast<JsObject*>(u_.r); }
 
 private:
-    void retain() noexcept;
-    void drop() noexcept;
+    void retain() noexcept
+    {
+        if (tag_ == Tag::String || tag_ == Tag::Object)
+            u_.r->addRef();
+    }
+    void drop() noexcept
+    {
+        if (tag_ == Tag::String || tag_ == Tag::Object)
+            u_.r->release();
+    }
 
     Tag tag_;
     union {
         bool b;
         double n;
-        JsString* s;
-        JsObject* o;
+        RefCounted* r; // JsString or JsObject
     } u_;
 };
 
@@ -108,7 +116,18 @@ QString numberToRadixString(double d, int radix);
 double stringToNumber(const QString& s);
 
 double toInteger(double d);
-int32_t toInt32(double d);
-uint32_t toUint32(double d);
+uint32_t toUint32Slow(double d);
+inline uint32_t toUint32(double d)
+{
+    if (d >= 0 && d <= 4294967295.0)
+        return uint32_t(d);
+    return toUint32Slow(d);
+}
+inline int32_t toInt32(double d)
+{
+    if (d >= -2147483648.0 && d <= 2147483647.0)
+        return int32_t(d);
+    return int32_t(toUint32Slow(d));
+}
 
 } // namespace orval::script::js
