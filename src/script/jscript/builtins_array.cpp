@@ -7,6 +7,15 @@ namespace orval::script::js {
 
 namespace {
 
+// The generic methods visit every index up to the length: a length in the billions (an
+// array made with new Array(4e9)) would run for hours, so refuse it as out of memory.
+uint32_t guardLength(Interp& I, uint32_t n)
+{
+    if (n > (1u << 26))
+        I.throwError(ErrorType::RangeError, 7, QStringLiteral("Out of memory"));
+    return n;
+}
+
 JsArray* fastArray(const Value& thisv)
 {
     if (thisv.isObject() && thisv.asObject()->cls == ObjClass::Array)
@@ -48,7 +57,7 @@ QString joinArray(Interp& I, JsObject* o, const QString& sep)
     struct Pop {
         ~Pop() { active.pop_back(); }
     } pop;
-    uint32_t n = lengthOf(I, o);
+    uint32_t n = guardLength(I, lengthOf(I, o));
     QString out;
     for (uint32_t i = 0; i < n; ++i) {
         if (i)
@@ -81,7 +90,7 @@ JS_NATIVE(arrayPush)
             a->push(args.argv[i]);
         return Value(double(a->length));
     }
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     for (int i = 0; i < args.argc; ++i)
         setAt(I, o.get(), n++, args.argv[i]);
     setLength(I, o.get(), n);
@@ -91,7 +100,7 @@ JS_NATIVE(arrayPush)
 JS_NATIVE(arrayPop)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     if (n == 0) {
         setLength(I, o.get(), 0);
         return Value();
@@ -113,7 +122,7 @@ JS_NATIVE(arrayShift)
         --a->length;
         return v.isHole() ? Value() : v;
     }
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     if (n == 0) {
         setLength(I, o.get(), 0);
         return Value();
@@ -135,7 +144,7 @@ JS_NATIVE(arrayShift)
 JS_NATIVE(arrayUnshift)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     uint32_t k = uint32_t(args.argc);
     for (uint32_t i = n; i > 0; --i) {
         bool present;
@@ -154,7 +163,7 @@ JS_NATIVE(arrayUnshift)
 JS_NATIVE(arrayReverse)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     for (uint32_t lo = 0, hi = n ? n - 1 : 0; lo < hi; ++lo, --hi) {
         bool pl, ph;
         Value vl = getAt(I, o.get(), lo, &pl), vh = getAt(I, o.get(), hi, &ph);
@@ -174,7 +183,7 @@ uint32_t relIndex(double rel, uint32_t len)
 JS_NATIVE(arraySlice)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     uint32_t from = relIndex(intArg(I, args, 0), n);
     uint32_t to = relIndex(intArg(I, args, 1, double(n)), n);
     Ref<JsArray> out = I.newArray();
@@ -191,7 +200,7 @@ JS_NATIVE(arraySlice)
 JS_NATIVE(arraySplice)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     uint32_t start = relIndex(intArg(I, args, 0), n);
     // JScript: a missing count removes nothing... but scripts commonly rely on the
     // removal to the end, as other engines do.
@@ -234,7 +243,7 @@ JS_NATIVE(arrayConcat)
     auto append = [&](const Value& v) {
         if (v.isObject() && v.asObject()->cls == ObjClass::Array) {
             JsObject* a = v.asObject();
-            uint32_t len = lengthOf(I, a);
+            uint32_t len = guardLength(I, lengthOf(I, a));
             for (uint32_t i = 0; i < len; ++i) {
                 bool present;
                 Value e = getAt(I, a, i, &present);
@@ -275,7 +284,7 @@ void mergeSort(std::vector<Value>& v, Less& less)
 JS_NATIVE(arraySort)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     std::vector<Value> items;
     uint32_t undefs = 0;
     items.reserve(n);
@@ -331,7 +340,7 @@ JS_NATIVE(arraySort)
 JS_NATIVE(arrayIndexOf)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     double from = intArg(I, args, 1);
     if (from < 0)
         from = std::max(0.0, n + from);
@@ -347,7 +356,7 @@ JS_NATIVE(arrayIndexOf)
 JS_NATIVE(arrayLastIndexOf)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     if (n == 0)
         return Value(-1);
     double from = args.argc > 1 ? intArg(I, args, 1) : double(n) - 1;
@@ -369,7 +378,7 @@ template <int Kind>
 JS_NATIVE(arrayIterate)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     Value f = args[0];
     if (!f.isObject() || !f.asObject()->isCallable())
         I.throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));
@@ -404,7 +413,7 @@ template <bool Right>
 JS_NATIVE(arrayReduce)
 {
     Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = lengthOf(I, o.get());
+    uint32_t n = guardLength(I, lengthOf(I, o.get()));
     Value f = args[0];
     if (!f.isObject() || !f.asObject()->isCallable())
         I.throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));

@@ -81,6 +81,8 @@ JS_NATIVE(functionApply)
             I.throwError(ErrorType::TypeError, 5028, QStringLiteral("Array or arguments object expected"));
         JsObject* a = args[1].asObject();
         uint32_t n = lengthOf(I, a);
+        if (n > (1u << 20))
+            I.throwError(ErrorType::Error, 28, QStringLiteral("Out of stack space"));
         list.reserve(n);
         for (uint32_t i = 0; i < n; ++i)
             list.push_back(getAt(I, a, i));

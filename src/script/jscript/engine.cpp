@@ -36,6 +36,11 @@ public:
             I_.frames.clear();
             I_.handlers = 0;
             throw I_.toScriptError(t);
+        } catch (const std::bad_alloc&) {
+            // A script that grows a string or an array without end must not take the host down.
+            I_.frames.clear();
+            I_.handlers = 0;
+            throw ScriptError(7, QStringLiteral("Out of memory"), QStringLiteral("JScript runtime error"));
         } catch (...) {
             I_.frames.clear();
             I_.handlers = 0;

@@ -175,6 +175,8 @@ void enumStart(Interp& I, JsEnumerator* e)
             e->hostEnum = en;
         } else if (o->cls == ObjClass::Array) {
             uint32_t n = lengthOf(I, o);
+            if (n > (1u << 26))
+                I.throwError(ErrorType::RangeError, 7, QStringLiteral("Out of memory"));
             for (uint32_t i = 0; i < n; ++i)
                 e->items.push_back(getAt(I, o, i));
         } else if (o->cls == ObjClass::VBArray) {

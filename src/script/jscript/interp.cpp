@@ -712,7 +712,8 @@ Value Interp::runBody(Program* p, Env* env, const Value& thisv, bool isEval, boo
 
 void Interp::runGlobal(Program* p)
 {
-    if (!stackLimit)
+    // The host may run scripts on a thread other than the one that made the engine.
+    if (frames.empty())
         initStackLimit();
     auto env = makeRef<Env>(Env::Function, globalEnv.get());
     env->info = p->main;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace orval::script::js {
 
@@ -52,6 +53,8 @@ QHash<QString, JsString*>& internTable()
 
 JsString* intern(const QString& s)
 {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
     auto& t = internTable();
     auto it = t.constFind(s);
     if (it != t.cend())

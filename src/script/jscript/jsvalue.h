@@ -22,6 +22,15 @@ public:
     // Cached array index (0..2^32-2) when the text is one, else -1; -2 is not computed yet.
     mutable int64_t indexCache = -2;
     int64_t arrayIndex() const;
+
+protected:
+    // Interned strings are shared by every engine of the process, possibly on several
+    // threads: their count may race, so it never decides their life.
+    void destroy() noexcept override
+    {
+        if (!interned)
+            delete this;
+    }
 };
 
 // The one interned string with this text.

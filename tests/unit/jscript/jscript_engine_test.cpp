@@ -210,3 +210,13 @@ TEST(JScriptEngine, GlobalMembersOfANamedItemAreVisibleUnqualified)
     engine->run(engine->addScript("Write('direct'); Out.Write(Lines);", "t.js", ""));
     EXPECT_EQ(out->lines, (QStringList{"direct", "1"}));
 }
+
+TEST(JScriptEngine, HugeLengthsFailInsteadOfRunningForHours)
+{
+    RunResult r = runScript("var a = new Array(4000000000);\nvar s = a.join('');");
+    ASSERT_TRUE(r.failed);
+    EXPECT_EQ(r.error.description, "Out of memory");
+    r = runScript("var a = [];\na.length = 4000000000;\nMath.max.apply(null, a);");
+    ASSERT_TRUE(r.failed);
+    EXPECT_EQ(r.error.description, "Out of stack space");
+}
