@@ -9,8 +9,6 @@
 TSynLexerAdapter::TSynLexerAdapter(const TSyntAnalyzer *analyzer, QObject *parent)
     : QsciLexerCustom(parent), FAnalyzer(analyzer), FLanguage(analyzer->LexerName().toUtf8()) {
   setDefaultFont(EditorFont());
-  setFont(EditorFont(), -1);
-  setFont([] { QFont f = EditorFont(); f.setBold(true); return f; }(), ssReservedWord);
 }
 
 QFont TSynLexerAdapter::EditorFont() {

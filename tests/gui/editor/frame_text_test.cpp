@@ -1,6 +1,7 @@
 #include "fakeowner.h"
 
 #include "ui/editor/hyperlinkhighlighter.h"
+#include "ui/editor/rtfexport.h"
 
 namespace {
 void PutCaret(TECSyntaxMemoFrame *f, const char *needle, int occurrence = 0, int offset = 0) {
@@ -110,4 +111,19 @@ TEST_F(FrameFixture, HyperlinksAreMarkedInTheVisibleText) {
   const int pos = int(Frame->Text().indexOf(QStringLiteral("http")));
   EXPECT_NE(e->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TSyntaxMemo::LinkUnderlineIndicator, pos + 3), 0);
   EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TSyntaxMemo::LinkUnderlineIndicator, 2), 0);
+}
+
+TEST_F(FrameFixture, ExportsStyledTextAsRtf) {
+  Frame->SetLexerByName(QStringLiteral("VB script"));
+  Frame->SetText(QString::fromUtf8("Dim x ' {gr\xC3\xBC\xC3\x9F}\\\r\nx = 1\r\n"));
+  const QByteArray rtf = ExportToRtf(Frame->ScriptText);
+  EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi"));
+  EXPECT_TRUE(rtf.trimmed().endsWith('}'));
+  // the reserved word is bold in the navy of its style; the comment is italic
+  EXPECT_TRUE(rtf.contains("\\red0\\green0\\blue128;"));
+  EXPECT_TRUE(rtf.contains("\\b\\i0 Dim"));
+  // braces and backslashes escaped, non-ASCII as \u, line breaks as \par
+  EXPECT_TRUE(rtf.contains("\\i ' \\{gr\\u252?\\u223?\\}\\\\"));
+  EXPECT_EQ(rtf.count("\\par"), 2);
+  EXPECT_TRUE(rtf.contains("\\red128\\green0\\blue128;"));   // the number's purple
 }
