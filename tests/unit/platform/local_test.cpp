@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +130,14 @@ TEST_F(LocalPlatform, DirectoryFixesAWideModeAndFailsOnlyWhenUnusable)
     ComPtr<IMachineDebugManager> broken;
     EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_MachineDebugManager, nullptr, CLSCTX_ALL, &broken)));
     EXPECT_FALSE(broken);
+    if (::geteuid() == 0) {
+        // Only root can hand a directory to someone else; one that is not ours is never used.
+        const QString foreign = tmp_.filePath("foreign");
+        ASSERT_TRUE(QDir().mkpath(foreign));
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        qputenv("ORVAL_MDM_DIR", QFile::encodeName(foreign));
+        EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_MachineDebugManager, nullptr, CLSCTX_ALL, &broken)));
+    }
     const QString link = tmp_.filePath("link");
     ASSERT_TRUE(QFile::link(dir_, link));
     qputenv("ORVAL_MDM_DIR", QFile::encodeName(link));
