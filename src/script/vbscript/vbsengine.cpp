@@ -18,11 +18,15 @@ namespace {
 // The Err object: the state of the last error, Raise and Clear.
 class ErrObject : public Dispatch {
 public:
-    explicit ErrObject(Interp& in) : in_(in) {}
+    explicit ErrObject(std::shared_ptr<Interp*> in) : self_(std::move(in)) {}
     QString typeName() const override { return QStringLiteral("ErrObject"); }
 
     Variant invoke(const QString& name, unsigned kinds, std::vector<Variant>& args) override
     {
+        // Err handed to a host object may outlive the engine.
+        if (!*self_)
+            throw ScriptError(438, errorText(438));
+        Interp& in_ = **self_;
         const QString n = name.toLower();
         const bool put = kinds & (InvokePropertyPut | InvokePropertyPutRef);
         ErrState& e = in_.err;
@@ -80,7 +84,9 @@ public:
 
     std::vector<InspectMember> inspect() override
     {
-        const ErrState& e = in_.err;
+        if (!*self_)
+            return {};
+        const ErrState& e = (*self_)->err;
         return {{QStringLiteral("Number"), Variant(e.number), QStringLiteral(".Number")},
                 {QStringLiteral("Description"), Variant(e.description), QStringLiteral(".Description")},
                 {QStringLiteral("Source"), Variant(e.source), QStringLiteral(".Source")},
@@ -89,7 +95,7 @@ public:
     }
 
 private:
-    Interp& in_;
+    std::shared_ptr<Interp*> self_;
 };
 
 ScriptError compileFailure(const CompileError& ce, Document* doc)
@@ -111,7 +117,7 @@ ScriptError compileFailure(const CompileError& ce, Document* doc)
 VbsEngine::VbsEngine() : interp_(ctl_)
 {
     Global* err = interp_.global(QStringLiteral("err"), QStringLiteral("Err"), true);
-    err->value = Variant(Ref<Dispatch>(new ErrObject(interp_)));
+    err->value = Variant(Ref<Dispatch>(new ErrObject(interp_.self)));
     err->declared = true;
     err->isConst = true;
     interp_.execute = [this](const QString& text, bool global) { executeText(text, global); };
@@ -289,7 +295,9 @@ Ref<DebugProperty> VbsEngine::evaluateIn(Frame* frame, const QString& text, unsi
         ExprP value;
         try {
             Parser parser(text, nullptr);
-            value = parser.parseStandaloneExpression(true, &target);
+            // A condition is tested, never run: its "=" compares.
+            const bool isCondition = (flags & 0x10000) != 0;
+            value = parser.parseStandaloneExpression(!isCondition, isCondition ? nullptr : &target);
         } catch (const CompileError& ce) {
             return failure(compileErrorText(ce.number));
         }

@@ -1,5 +1,24 @@
 #pragma once
 // The VBScript engine as hosts and debuggers drive it.
+//
+// How it runs: the parser builds a node tree; before anything runs every name is resolved
+// to a slot (procedure locals and arguments by index into the frame, globals by address,
+// class fields by index, built-ins by id), so running never looks a name up by string.
+// Nodes evaluate themselves (a closure-compiled tree). Calls keep locals on the machine
+// stack; ByRef arguments bind to the caller's variable. Errors are C++ exceptions caught
+// per statement, so `On Error Resume Next` costs nothing until an error happens.
+//
+// Run-time code: Execute compiles a document named "VBScript block N" and runs it in the
+// caller's scope (its locals are visible; a Dim inside it declares a global, since a
+// running frame cannot grow); ExecuteGlobal runs in global scope; Eval evaluates an
+// expression in the caller's scope. The listener hears of each new document.
+//
+// Debugging: each statement passes `if (trapped()) onStatement(...)`, loop back-edges too
+// (with the Next/Loop/Wend statement), so an empty loop can be broken into or aborted.
+// An error that no `On Error Resume Next` on the stack will catch is offered to the
+// debugger (errorBreak) at the failing statement before the stack unwinds.
+// Not supported: named items' global members (addNamedItem's globalMembers flag only
+// registers the item under its name).
 
 #include "script/runtime/scriptengine.h"
 #include "script/vbscript/vbsinterp.h"

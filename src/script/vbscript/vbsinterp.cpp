@@ -72,6 +72,16 @@ void Interp::shutdown()
     } catch (...) {
     }
     *self = nullptr;
+    // What is left lives in reference cycles: cut them (no terminate handlers run, as the
+    // language does not run them for such objects).
+    std::vector<Ref<Instance>> cyclic(instances.begin(), instances.end());
+    instances.clear();
+    for (auto& inst : cyclic) {
+        std::vector<Variant> fields = std::move(inst->fields);
+        inst->fields.clear();
+        fields.clear();
+    }
+    cyclic.clear();
 }
 
 Global* Interp::findGlobal(const QString& lower) const
@@ -858,7 +868,17 @@ Variant BinaryExpr::eval(Interp& in)
 // ----------------------------------------------------------------------------------------
 // Instances
 
-Instance::Instance(ClassDef* c, std::shared_ptr<Interp*> i) : cls(c), className(c->name), interp(std::move(i)) {}
+Instance::Instance(ClassDef* c, std::shared_ptr<Interp*> i) : cls(c), className(c->name), interp(std::move(i))
+{
+    if (*interp)
+        (*interp)->instances.insert(this);
+}
+
+Instance::~Instance()
+{
+    if (interp && *interp)
+        (*interp)->instances.erase(this);
+}
 
 QString Instance::typeName() const { return className; }
 

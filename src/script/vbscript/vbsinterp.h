@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <typeinfo>
+#include <unordered_set>
 #include <memory>
 #include <optional>
 
@@ -81,6 +82,7 @@ struct Frame {
 class Instance : public Dispatch {
 public:
     Instance(ClassDef* cls, std::shared_ptr<Interp*> interp);
+    ~Instance() override;
     QString typeName() const override;
     Variant invoke(const QString& name, unsigned kinds, std::vector<Variant>& args) override;
     std::vector<InspectMember> inspect() override;
@@ -178,6 +180,9 @@ public:
     std::function<void(const QString&, bool global)> execute;
     std::function<Variant(const QString&)> evalText;
     std::vector<std::pair<QString, Ref<Dispatch>>> globalMemberItems;
+    // Every live class instance, so that objects kept alive only by each other (a parent
+    // and its children) are freed when the engine closes.
+    std::unordered_set<Instance*> instances;
 };
 
 // Name resolution for one procedure (or global code) of a program.
