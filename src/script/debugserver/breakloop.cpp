@@ -66,7 +66,9 @@ bool BreakLoop::resume(ResumeAction action)
 bool BreakLoop::stopped() const
 {
     std::lock_guard lock(mutex_);
-    return stopped_;
+    // Once a resume is queued the stop is over for everyone outside: its handles are dying,
+    // and a break asked for now belongs to the run that follows.
+    return stopped_ && !resumeQueued_;
 }
 
 } // namespace orval::script

@@ -28,6 +28,7 @@ public:
     // Any thread. False when the script is not stopped or a resume is already queued.
     bool resume(ResumeAction action);
 
+    // True from enter() until a resume is queued.
     bool stopped() const;
 
 private:

@@ -252,6 +252,12 @@ TEST(DebugServer, CauseBreakStopsARunningLoopAndAbortEndsTheScript)
     EXPECT_TRUE(line >= 1 && line <= 3) << line; // the loop body or its back edge
     const QJsonObject i = h.client.evaluate(h.client.topFrame(), "i > 0");
     EXPECT_EQ(i.value("value").toString(), "True");
+    // A break asked for right after a resume is not lost in the tail of the old stop.
+    for (int k = 0; k < 20; ++k) {
+        ASSERT_EQ(h.resume(1), status::Ok);
+        ASSERT_EQ(h.client.call("app.causeBreak").status, status::Ok);
+        ASSERT_TRUE(h.waitBreak(5, 5000)) << "round " << k;
+    }
     ASSERT_EQ(h.resume(0), status::Ok);
     ASSERT_TRUE(h.host.waitFinished(5000));
     EXPECT_EQ(h.host.exitCode(), 4);
