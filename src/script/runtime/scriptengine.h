@@ -35,7 +35,9 @@ public:
     virtual Ref<DebugProperty> locals() = 0;
     // Evaluates `text` with this frame's locals, arguments and globals visible. `flags` are
     // the debug protocol's DEBUG_TEXT_* bits (4 = no side effects: assignments and calls of
-    // script procedures are refused with an error text instead of being run). Never throws:
+    // script procedures are refused with an error text instead of being run; 0x10000 = a
+    // breakpoint condition, tested and never run as a statement, so VBScript's "a = b"
+    // compares). Never throws:
     // a failure is a property with isError() and the message as its value. Honours
     // DebugController::abortEvaluation() from another thread.
     virtual Ref<DebugProperty> evaluate(const QString& text, unsigned flags) = 0;

@@ -182,6 +182,7 @@ TEST(VbsDebugEvaluate, FrameScopesAssignmentAndRefusals)
         eval(0, QStringLiteral("1 +"), 0);                 // bad syntax
         eval(0, QStringLiteral("1 / 0"), 0);
         eval(1, QStringLiteral("arr(0) & p.Y"), 4);
+        eval(0, QStringLiteral("r = 100"), 0x10000);       // a breakpoint condition compares
         return ResumeAction::Continue;
     };
     e.engine->run(doc);
@@ -190,7 +191,7 @@ TEST(VbsDebugEvaluate, FrameScopesAssignmentAndRefusals)
               "error: Evaluation refused: calling 'Twice' could have side effects\n"
               "error: Evaluation refused: calling 'Point.Sum' could have side effects\n"
               "error: Evaluation refused: an assignment is a side effect\n"
-              "100\n\"z\"\n40\nerror: Expected expression\nerror: Division by zero\n\"z40\"");
+              "100\n\"z\"\n40\nerror: Expected expression\nerror: Division by zero\n\"z40\"\nTrue");
     // The assignment to r changed what the function returned.
     EXPECT_EQ(str(e.capture.out), "101\n");
 }
