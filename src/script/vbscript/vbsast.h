@@ -288,12 +288,6 @@ struct OnErrorStmt : Stmt {
     Flow exec(Interp& in) override;
 };
 
-struct RandomizeStmt : Stmt {
-    ExprP seed;
-    Flow exec(Interp& in) override;
-    void resolve(Resolver& r) override { if (seed) seed->resolve(r); }
-};
-
 struct StopStmt : Stmt {
     Flow exec(Interp& in) override;
 };

@@ -646,12 +646,6 @@ Flow OnErrorStmt::exec(Interp& in)
     return Flow::Normal;
 }
 
-Flow RandomizeStmt::exec(Interp& in)
-{
-    (void)in;
-    return Flow::Normal;
-}
-
 Flow StopStmt::exec(Interp& in)
 {
     in.ctl.languageBreak(st, in.top->depth);

@@ -434,11 +434,7 @@ StmtP Parser::parseReDim(uint32_t start)
             item.bounds.push_back(parseExpr());
         } while (accept(Tok::Comma));
         expect(Tok::RParen, 1006);
-        // ReDim of an unknown name declares it, as Dim would.
-        if (proc_ && proc_->kind != ProcKind::Global) {
-            if (!proc_->slotIndex.contains(item.var->lower) && !(class_ && false))
-                ; // resolved later: locals, fields or globals; an unknown one becomes a local
-        }
+        // An unknown name is declared by resolution later (a local inside a procedure).
         s->items.push_back(std::move(item));
     } while (accept(Tok::Comma));
     s->st = addStatement(start, prevEnd(tokens_, at_));
