@@ -266,8 +266,6 @@ Variant VbsEngine::evalText(const QString& text)
 Ref<DebugProperty> VbsEngine::evaluateIn(Frame* frame, const QString& text, unsigned flags)
 {
     const bool noSideEffects = (flags & 4) != 0;
-    // A breakpoint condition is always an expression: "a = b" compares.
-    const bool condition = (flags & 0x10000) != 0;
     auto failure = [&](const QString& message) {
         return Ref<DebugProperty>(new TextProperty(text, QStringLiteral("Error"), message, true));
     };
