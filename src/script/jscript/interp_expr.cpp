@@ -491,7 +491,7 @@ Value ConditionalExpr::eval(Ctx& c) { return c.I.toBoolean(test->eval(c)) ? yes-
 
 // s += "text" where s holds the only reference to a string: append in place, so a loop that
 // builds a string grows it instead of copying it at every step.
-static bool appendInPlace(Interp& I, Value* slot, Value& old, const Value& rhs)
+static bool appendInPlace(Interp&, Value* slot, Value& old, const Value& rhs)
 {
     if (!slot || !slot->isString() || !old.isString() || !(rhs.isString() || rhs.isNumber()))
         return false;
