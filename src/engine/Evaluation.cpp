@@ -34,7 +34,7 @@ void WaitUntilNotified(TDebugExpressionCallBack* callBack, int boundMs)
 }  // namespace
 
 ComPtr<IkyEvalResult> EvaluateInFrame(IDebugStackFrame* frame, const QString& text, int timeoutMs,
-                                      bool noSideEffects)
+                                      bool noSideEffects, bool isCondition)
 {
     QString expression = text;
     int digits = 0;
@@ -48,6 +48,8 @@ ComPtr<IkyEvalResult> EvaluateInFrame(IDebugStackFrame* frame, const QString& te
     DWORD flags = DEBUG_TEXT_ISEXPRESSION | DEBUG_TEXT_RETURNVALUE;
     if (noSideEffects)
         flags |= DEBUG_TEXT_NOSIDEEFFECTS;
+    if (isCondition)
+        flags |= DEBUG_TEXT_CONDITION;
     ComPtr<IDebugExpression> parsed;
     OleCheck(context->ParseLanguageText(expression, 10, QString(), flags, &parsed));
     if (!parsed)

@@ -11,4 +11,4 @@ inline const QString EvaluateTimeoutText = QStringLiteral("Evaluate timeout. Scr
 // when the frame has no expression context, the text cannot be parsed or started, or the
 // evaluation does not complete within timeoutMs (it is aborted then).
 ComPtr<IkyEvalResult> EvaluateInFrame(IDebugStackFrame* frame, const QString& text, int timeoutMs,
-                                      bool noSideEffects);
+                                      bool noSideEffects, bool isCondition = false);

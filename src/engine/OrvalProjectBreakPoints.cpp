@@ -7,6 +7,7 @@
 #include "engine/CustomBreakPoint.h"
 #include "engine/DebuggerHub.h"
 #include "engine/EngineSeams.h"
+#include "engine/Evaluation.h"
 #include "engine/KyUnit.h"
 #include "util/trace.h"
 
@@ -211,9 +212,16 @@ bool TOrvalProject::ConditionTrue(TCustomBreakPoint* breakPoint)
     const QString condition = breakPoint->Condition();
     if (condition.isEmpty())
         return true;
+    // Evaluated as a condition with side effects allowed: calls may run, but VBScript's
+    // "a = b" compares instead of assigning, so testing a breakpoint never changes the script.
     ComPtr<IkyEvalResult> result;
-    if (!Evaluate(condition, ConditionTimeoutMs, result, true))
+    try {
+        TProjectBusyGuard busy(this);
+        ComPtr<IDebugStackFrame> frame = m_stackFrame;
+        result = EvaluateInFrame(frame.get(), condition, ConditionTimeoutMs, false, true);
+    } catch (const std::exception&) {
         throw EEngineError(QStringLiteral("Can't evaluate"));
+    }
     const QString value = result ? result->GetValue() : QString();
     if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;

@@ -189,11 +189,15 @@ TEST_F(DebugRunTest, FalseConditionRunsOn)
     changed.SetCondition(QStringLiteral("i = 150"));
     SourceManager->BreakPoints()->Modify(bp, &changed);
     ASSERT_TRUE(waitFor([&] { return stoppedAt(3); }));
+    // The condition compared; it did not assign (which would have stopped on the first pass
+    // with i set to 150 and an error box about a condition that is not boolean).
+    EXPECT_TRUE(errorBoxes.isEmpty()) << errorBoxes.join(u'\n').toStdString();
     IkyEvalResultPtr result;
-    ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("i"), 3000, result, true));
-    EXPECT_EQ(result->GetValue(), QStringLiteral("150"));
+    ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("total"), 3000, result, true));
+    EXPECT_EQ(result->GetValue(), QStringLiteral("11175"));
     window->action("StopDebug")->trigger();
     ASSERT_TRUE(host->waitForFinished(20000));
+    EXPECT_TRUE(host->readAllStandardOutput().contains("total=20100"));
 }
 
 TEST_F(DebugRunTest, ScriptErrorShowsPositionThenBox)

@@ -142,8 +142,9 @@ TEST_F(BreakPoints, PassCountThreeStopsEveryThirdHitAndCountsFalseConditions)
     }
     EXPECT_EQ(stops, (QList<bool>{false, false, false, false, false, true, false, false, true}));
     EXPECT_EQ(evaluations, (QList<int>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
-    // Conditions are evaluated as expressions with side effects allowed (flags 3).
-    EXPECT_EQ(Frame->Parsed, QStringList{"a > 1|3"});
+    // Conditions are evaluated as expressions with side effects allowed (flags 3), marked as
+    // conditions so that "=" compares in VBScript instead of assigning.
+    EXPECT_EQ(Frame->Parsed, QStringList{QStringLiteral("a > 1|%1").arg(3 | DEBUG_TEXT_CONDITION)});
 }
 
 TEST_F(BreakPoints, ConditionValueMustBeBoolean)
