@@ -9,9 +9,14 @@
 #include "platform/protocol/status.h"
 #include "util/registry.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <poll.h>
 #include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -456,6 +461,15 @@ TEST(DebugServer, RefusesAConnectionFromAnotherUser)
     AttachedHost h(box, box.writeScript("user.vbs", "Stop\n"), false);
     ASSERT_TRUE(h.waitBreak(4));
     const QString socket = h.host.waitForSocket();
+    // Everything the child needs is prepared here: after fork() in a process with threads
+    // it keeps to plain system calls.
+    const QByteArray hello = proto::frameMessage(Message::hello(proto::kRoleDebugger));
+    const QByteArray native = QFile::encodeName(socket);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(native.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+
     const pid_t child = ::fork();
     if (child == 0) {
         // Another user as far as the peer check sees (effective uid), while the file
@@ -463,15 +477,20 @@ TEST(DebugServer, RefusesAConnectionFromAnotherUser)
         if (::setresgid(65534, 65534, 0) != 0 || ::setresuid(65534, 65534, 0) != 0)
             _exit(3);
         ::setfsuid(0);
-        int err = 0;
-        auto c = proto::FramedConnection::connectTo(socket, nullptr, &err);
-        if (!c)
-            _exit(10 + err % 100);
-        c->send(Message::hello(proto::kRoleDebugger));
-        Message m;
-        const auto r = c->waitMessage(&m, 5000);
-        // Refused: a refusal hello or a closed connection; accepted: a hello with status 0.
-        _exit(r == proto::FramedConnection::WaitResult::Message && m.status == 0 ? 1 : 0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            _exit(10 + errno % 100);
+        // A refused peer may find the connection closed before its hello is written.
+        [[maybe_unused]] ssize_t written = ::write(fd, hello.constData(), size_t(hello.size()));
+        pollfd p{fd, POLLIN, 0};
+        char answer[4096];
+        ssize_t n = ::poll(&p, 1, 5000) > 0 ? ::read(fd, answer, sizeof answer - 1) : 0;
+        if (n <= 0)
+            _exit(0); // closed without a word: refused
+        // Refused: a hello with a failure status; accepted: one with status 0. (The frame
+        // starts with its binary length, so the search goes over all n bytes.)
+        const bool accepted = ::memmem(answer, size_t(n), "\"status\":0,", 11) || ::memmem(answer, size_t(n), "\"status\":0}", 11);
+        _exit(accepted ? 1 : 0);
     }
     int wstatus = 0;
     ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
