@@ -10,6 +10,7 @@
 #include "model/DebuggerOptions.h"
 #include "model/SourceManager.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
+#include "ui/editor/framesourceeditor.h"
 #include "ui/windows/frmSelectScript.h"
 #include "ui/windows/frmViewScripts.h"
 #include "util/trace.h"
@@ -200,7 +201,7 @@ void TfrmOrvaler::HandleProjectNotification(TScriptProject* project, TProjectNot
 void TfrmOrvaler::HandleSourceNotification(TSourceManager*, TDebuggerSource* source, TSourceEvent event)
 {
     if (event == seShowSource) {
-        if (auto* frame = source ? dynamic_cast<TECSyntaxMemoFrame*>(source->Frame()) : nullptr)
+        if (TECSyntaxMemoFrame* frame = source ? TFrameSourceEditor::FrameOf(source->Frame()) : nullptr)
             frame->BindCommands(action(QStringLiteral("ToggleBreakPointAction")), action(QStringLiteral("RunToCursor")),
                                 action(QStringLiteral("AddSourceWatch")), action(QStringLiteral("Evaluate")),
                                 action(QStringLiteral("CodeExplorerAction")));

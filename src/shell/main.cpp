@@ -5,7 +5,8 @@
 #include "shell/frmOrvaler.h"
 #include "ui/dialogs/frmErrorCreateMDM.h"
 #include "ui/shared/ShareResourceDataModule.h"
-#include "ui/windows/SourceEditorFrame.h"
+#include "ui/editor/ecsyntaxmemoframe.h"
+#include "ui/editor/framesourceeditor.h"
 #include "util/trace.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zavavo Duzuva Zuzadude by Pelcora"));
     CreateDebuggerHub();
     CreateSourceManager();
-    TSourceEditorFrame::Install();
+    TFrameSourceEditor::Install();
     ShowCreateMDMErrorHook = [] {
         TfrmErrorCreateMDM dialog;
         dialog.exec();

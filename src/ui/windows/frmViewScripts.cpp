@@ -5,7 +5,8 @@
 #include "model/DebuggerOptions.h"
 #include "ui/editor/syntaxmemo.h"
 #include "ui/syntax/syntanalysis.h"
-#include "ui/windows/SourceEditorFrame.h"
+#include "ui/editor/ecsyntaxmemoframe.h"
+#include "ui/editor/framesourceeditor.h"
 #include "util/trace.h"
 
 #include <QAction>
@@ -86,11 +87,10 @@ void TfrmViewScripts::HandleSourceNotification(TSourceManager* manager, TDebugge
         auto* page = new QWidget;
         auto* l = new QVBoxLayout(page);
         l->setContentsMargins(0, 0, 0, 0);
-        if (auto* editor = dynamic_cast<QWidget*>(source->Frame()))
-            l->addWidget(editor);
-        if (auto* frame = dynamic_cast<TECSyntaxMemoFrame*>(source->Frame())) {
+        if (TECSyntaxMemoFrame* frame = TFrameSourceEditor::FrameOf(source->Frame())) {
+            l->addWidget(frame);
             frame->SetTokenHintHandler([frame](int token) { return ScriptTextGetTokenHint(frame, token); });
-            frame->ScriptText->SendScintilla(QsciScintillaBase::SCI_SETMOUSEDWELLTIME, 100);
+            frame->ScriptText->SetHintDelay(100);
         }
         const QSignalBlocker block(SrcEditPageControl);
         SrcEditPageControl->addTab(page, pageCaption(source->Name()));
@@ -112,7 +112,7 @@ void TfrmViewScripts::HandleSourceNotification(TSourceManager* manager, TDebugge
         if (index < 0 || index >= SrcEditPageControl->count())
             break;
         QWidget* page = SrcEditPageControl->widget(index);
-        if (auto* editor = dynamic_cast<QWidget*>(source->Frame()))
+        if (QWidget* editor = TFrameSourceEditor::FrameOf(source->Frame()))
             editor->setParent(nullptr);
         {
             const QSignalBlocker block(SrcEditPageControl);
@@ -174,7 +174,7 @@ ISourceEditor* TfrmViewScripts::ActiveScriptTextFrame() const
 
 QWidget* TfrmViewScripts::ActiveScriptTextWidget() const
 {
-    return dynamic_cast<QWidget*>(ActiveScriptTextFrame());
+    return TFrameSourceEditor::FrameOf(ActiveScriptTextFrame());
 }
 
 void TfrmViewScripts::CloseAll()

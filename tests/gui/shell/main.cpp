@@ -1,7 +1,8 @@
 #include "engine/DebuggerHub.h"
 #include "model/SourceManager.h"
 #include "ui/shared/ShareResourceDataModule.h"
-#include "ui/windows/SourceEditorFrame.h"
+#include "ui/editor/ecsyntaxmemoframe.h"
+#include "ui/editor/framesourceeditor.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     CreateDebuggerHub();
     CreateSourceManager();
-    TSourceEditorFrame::Install();
+    TFrameSourceEditor::Install();
     TShareResourceDataModule resources;
     ShareResourceDataModule = &resources;
     const int rc = RUN_ALL_TESTS();

@@ -11,7 +11,7 @@
 #include "ui/editor/gutterglyphs.h"
 #include "ui/editor/syntaxmemo.h"
 #include "ui/shared/ShareResourceDataModule.h"
-#include "ui/windows/SourceEditorFrame.h"
+#include "ui/editor/framesourceeditor.h"
 #include "ui/windows/frmSelectScript.h"
 #include "ui/windows/frmViewScripts.h"
 
@@ -119,14 +119,14 @@ protected:
         ASSERT_TRUE(waitFor([] { return SourceManager->SourceCount() > 0; }));
     }
 
-    TSourceEditorFrame* activeFrame()
+    TECSyntaxMemoFrame* activeFrame()
     {
-        return dynamic_cast<TSourceEditorFrame*>(window->GetViewScriptsForm()->ActiveScriptTextFrame());
+        return TFrameSourceEditor::FrameOf(window->GetViewScriptsForm()->ActiveScriptTextFrame());
     }
 
     void caretTo(int line)
     {
-        TSourceEditorFrame* frame = activeFrame();
+        TECSyntaxMemoFrame* frame = activeFrame();
         ASSERT_NE(frame, nullptr);
         frame->ScriptText->setCursorPosition(line, 4);
         frame->ScriptText->setFocus();
@@ -240,7 +240,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     CreateDebuggerHub();
     CreateSourceManager();
-    TSourceEditorFrame::Install();
+    TFrameSourceEditor::Install();
     TShareResourceDataModule resources;
     ShareResourceDataModule = &resources;
     const int rc = RUN_ALL_TESTS();
