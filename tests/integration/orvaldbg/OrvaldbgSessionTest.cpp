@@ -273,7 +273,7 @@ TEST_F(OrvaldbgSession, TheExamplesStopWhereTheirCommentsSay)
         if (!QFileInfo::exists(f))
             GTEST_SKIP() << "examples missing";
 
-    TSessionResult r = Run({"launch " + vbsLoop, "break loop.vbs:18 if start >= 27", "continue", "print start",
+    TSessionResult r = Run({"launch " + vbsLoop, "break loop.vbs:18 if start = 27", "continue", "print start",
                             "print steps", "watch longest", "quit"});
     EXPECT_EQ(r.ExitCode, 0) << r.Output.toStdString();
     EXPECT_LINE(r, "stopped at loop.vbs:18 reason=breakpoint");
@@ -287,9 +287,9 @@ TEST_F(OrvaldbgSession, TheExamplesStopWhereTheirCommentsSay)
     EXPECT_LINE(r, "count = 25");
 
     r = Run({"launch " + vbsError, "continue", "where", "quit"});
-    EXPECT_LINE(r, "stopped at error.vbs:13 reason=error");
+    EXPECT_LINE(r, "stopped at error.vbs:14 reason=error");
     EXPECT_NE(r.Find("error: VBScript runtime error: "), -1) << r.Output.toStdString();
-    EXPECT_NE(r.Find("2: Average at error.vbs:13"), -1) << r.Output.toStdString();
+    EXPECT_NE(r.Find("2: Average at error.vbs:14"), -1) << r.Output.toStdString();
 
     r = Run({"launch " + jsError, "continue", "quit"});
     EXPECT_LINE(r, "stopped at error.js:9 reason=error");
