@@ -64,6 +64,12 @@ TfrmViewScripts::TfrmViewScripts(QWidget* parent) : QWidget(parent)
     if (SourceManager) {
         SourceManager->AddListener<&TfrmViewScripts::HandleSourceNotification>(this);
         listening_ = true;
+        // Sources opened before the window existed (a break that only asked to show its unit)
+        // get their pages now, so the window always mirrors the source list.
+        for (int i = 0; i < SourceManager->SourceCount(); ++i)
+            HandleSourceNotification(SourceManager, SourceManager->Sources(i), seSourceAdded);
+        if (TDebuggerSource* active = SourceManager->ActiveSource())
+            HandleSourceNotification(SourceManager, active, seShowSource);
     }
 }
 

@@ -222,6 +222,11 @@ TEST_F(DebugRunTest, AutoBreakTakesANewHost)
     ASSERT_TRUE(waitFor([] { return SourceManager->InBreak(); }, 20000)) << "auto break never stopped the script";
     EXPECT_FALSE(window->action("AutoBreak")->isEnabled());
     EXPECT_GE(SourceManager->ExecLine(), 0);
+    // The stop is shown: the script's tab is open with its editor visible.
+    ASSERT_EQ(SourceManager->SourceCount(), 1);
+    ASSERT_NE(activeFrame(), nullptr);
+    EXPECT_TRUE(activeFrame()->isVisible());
+    EXPECT_EQ(window->GetViewScriptsForm()->SrcEditPageControl->count(), 1);
     window->action("StopDebug")->trigger();
     ASSERT_TRUE(host->waitForFinished(20000));
     EXPECT_EQ(host->exitCode(), 0);
