@@ -1,5 +1,6 @@
 // The language's built-in functions and constants.
 
+#include "script/vbscript/vbsdebug.h"
 #include "script/runtime/objectfactory.h"
 #include "script/runtime/scriptengine.h"
 #include "script/runtime/variantformat.h"
@@ -115,26 +116,8 @@ QString formatFixed(double v, int digits, int leadingDigit, int parens, int grou
 
 int triState(Args& a, int i, int def) { return has(a, i) ? lng(a, i) : def; }
 
-QString typeNameOf(const Variant& v)
-{
-    switch (v.type()) {
-    case VarType::Empty: return QStringLiteral("Empty");
-    case VarType::Null: return QStringLiteral("Null");
-    case VarType::Integer: return QStringLiteral("Integer");
-    case VarType::Long: return QStringLiteral("Long");
-    case VarType::Single: return QStringLiteral("Single");
-    case VarType::Double: return QStringLiteral("Double");
-    case VarType::Currency: return QStringLiteral("Currency");
-    case VarType::Date: return QStringLiteral("Date");
-    case VarType::String: return QStringLiteral("String");
-    case VarType::Boolean: return QStringLiteral("Boolean");
-    case VarType::Byte: return QStringLiteral("Byte");
-    case VarType::Error: return QStringLiteral("Error");
-    case VarType::Array: return QStringLiteral("Variant()");
-    case VarType::Object: return v.rawObject() ? v.rawObject()->typeName() : QStringLiteral("Nothing");
-    }
-    return QStringLiteral("Unknown");
-}
+// TypeName() answers with the same texts the debugger shows as a value's type.
+QString typeNameOf(const Variant& v) { return valueTypeText(v); }
 
 SafeArray* arrayArg(Args& a, int i)
 {
