@@ -20,11 +20,11 @@ TfrmErrorCreateMDM::TfrmErrorCreateMDM(QWidget* parent) : QDialog(parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Label1->setText(QStringLiteral("\"Machine debug manager\" not found, to debug Active Scripting scripts you "
-                                   "need to install Microsoft Script Debugger (MSD)"));
+                                   "need to install the script debugging components"));
     layout->addWidget(Label1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    DownloadButton = new QPushButton(QStringLiteral("Download &MSD"), this);
+    DownloadButton = new QPushButton(QStringLiteral("&Download"), this);
     DownloadButton->setObjectName(QStringLiteral("DownloadButton"));
     DownloadButton->setDefault(true);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
