@@ -23,9 +23,9 @@ int ParsePositive(const QString& text)
     return ok && value > 0 ? value : 0;
 }
 
-QString ParseBreakSpec(const QString& arguments, TBreakSpec& spec)
+QString ParseBreakRequest(const QString& arguments, TBreakRequest& request)
 {
-    spec = TBreakSpec();
+    request = TBreakRequest();
     QString text = arguments.trimmed();
     if (text.isEmpty())
         return QStringLiteral("usage: break FILE:LINE [if CONDITION] [pass COUNT]");
@@ -48,9 +48,9 @@ QString ParseBreakSpec(const QString& arguments, TBreakSpec& spec)
     const qsizetype colon = location.lastIndexOf(u':');
     if (colon <= 0)
         return QStringLiteral("expected FILE:LINE, got \"%1\"").arg(location);
-    spec.File = location.left(colon);
-    spec.Line = ParsePositive(location.mid(colon + 1));
-    if (spec.Line <= 0)
+    request.File = location.left(colon);
+    request.Line = ParsePositive(location.mid(colon + 1));
+    if (request.Line <= 0)
         return QStringLiteral("bad line number \"%1\"").arg(location.mid(colon + 1));
 
     // "pass N" may come first or last; whatever follows "if" up to a trailing "pass N" is
@@ -71,15 +71,15 @@ QString ParseBreakSpec(const QString& arguments, TBreakSpec& spec)
     }
     if (!passText.isEmpty()) {
         bool ok = false;
-        spec.PassCount = passText.toInt(&ok);
-        if (!ok || spec.PassCount < 0)
+        request.PassCount = passText.toInt(&ok);
+        if (!ok || request.PassCount < 0)
             return QStringLiteral("bad pass count \"%1\"").arg(passText);
     }
     if (!text.isEmpty()) {
         const auto m = ifWord.match(text);
         if (!m.hasMatch())
             return QStringLiteral("unexpected \"%1\"").arg(text);
-        spec.Condition = m.captured(1).trimmed();
+        request.Condition = m.captured(1).trimmed();
     }
     return QString();
 }

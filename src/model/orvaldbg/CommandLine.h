@@ -15,14 +15,14 @@ TConsoleCommand ParseCommandLine(const QString& line);
 
 // "FILE:LINE [if CONDITION] [pass COUNT]" (the two options in either order). FILE may be
 // quoted with double quotes; LINE counts from 1.
-struct TBreakSpec {
+struct TBreakRequest {
     QString File;
     int Line = 0;  // from 1
     QString Condition;
     int PassCount = 0;
 };
 // Returns an empty text on success, otherwise the error message.
-QString ParseBreakSpec(const QString& arguments, TBreakSpec& spec);
+QString ParseBreakRequest(const QString& arguments, TBreakRequest& request);
 
 // "TARGET = VALUE": splits at the first "=" that is not part of "==", "<=", ">=", "<>" or
 // "!=". Returns false when there is none or either side is blank.

@@ -200,26 +200,26 @@ QString TConsoleDebugger::UnitFileName(TCustomUnit* unit) const
 
 QString TConsoleDebugger::CmdBreak(const QString& args)
 {
-    TBreakSpec spec;
-    QString error = ParseBreakSpec(args, spec);
+    TBreakRequest request;
+    QString error = ParseBreakRequest(args, request);
     if (!error.isEmpty())
         return error;
-    TCustomUnit* unit = FindUnitByFile(spec.File, error);
+    TCustomUnit* unit = FindUnitByFile(request.File, error);
     if (!unit)
         return error;
     // The unit's line map follows its editor, as in the main window where a breakpoint is
     // always set in an open source.
     SourceManager->OpenSource(unit);
-    auto bp = std::make_unique<TBreakPoint>(unit, spec.Line - 1, true);
-    bp->SetCondition(spec.Condition);
-    bp->SetPassCount(spec.PassCount);
+    auto bp = std::make_unique<TBreakPoint>(unit, request.Line - 1, true);
+    bp->SetCondition(request.Condition);
+    bp->SetPassCount(request.PassCount);
     TBreakPoint* raw = bp.get();
     SourceManager->BreakPoints()->Add(std::move(bp));
     const int index = SourceManager->BreakPoints()->IndexOf(raw);
     PrintLine(QStringLiteral("breakpoint %1 at %2:%3%4")
                   .arg(index + 1)
                   .arg(UnitFileName(unit))
-                  .arg(spec.Line)
+                  .arg(request.Line)
                   .arg(raw->IsNotValid() ? QStringLiteral(" (no code on this line)") : QString()));
     return QString();
 }

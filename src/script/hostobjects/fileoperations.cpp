@@ -16,15 +16,15 @@ bool endsWithSeparator(const QString& path)
     return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
 }
 
-QStringList sources(const QString& spec, bool folders, int notFound)
+QStringList sources(const QString& pattern, bool folders, int notFound)
 {
-    if (fspath::hasWildcards(spec)) {
-        const QStringList found = fspath::expand(spec, folders);
+    if (fspath::hasWildcards(pattern)) {
+        const QStringList found = fspath::expand(pattern, folders);
         if (found.isEmpty())
             raise(notFound);
         return found;
     }
-    const QFileInfo info(fspath::absolute(spec));
+    const QFileInfo info(fspath::absolute(pattern));
     if (!info.exists() || info.isDir() != folders)
         raise(notFound);
     return {info.absoluteFilePath()};
@@ -104,9 +104,9 @@ void moveFile(const QString& source, const QString& destination)
     }
 }
 
-void deleteFile(const QString& spec, bool force)
+void deleteFile(const QString& pattern, bool force)
 {
-    for (const QString& path : sources(spec, false, err::FileNotFound)) {
+    for (const QString& path : sources(pattern, false, err::FileNotFound)) {
         QFile file(path);
         if (!force && !QFileInfo(path).isWritable())
             raise(err::PermissionDenied);
@@ -149,12 +149,12 @@ void moveFolder(const QString& source, const QString& destination)
     }
 }
 
-void deleteFolder(const QString& spec, bool force)
+void deleteFolder(const QString& pattern, bool force)
 {
     // Removing an entry needs write access to its folder, not to the entry itself, so a
     // read-only file does not protect a folder here and `force` has nothing to override.
     Q_UNUSED(force);
-    for (const QString& path : sources(spec, true, err::PathNotFound)) {
+    for (const QString& path : sources(pattern, true, err::PathNotFound)) {
         if (!QDir(path).removeRecursively())
             raise(err::PermissionDenied);
     }

@@ -12,10 +12,10 @@ namespace orval::script::host::fileops {
 
 void copyFile(const QString& source, const QString& destination, bool overwrite);
 void moveFile(const QString& source, const QString& destination);
-void deleteFile(const QString& spec, bool force);
+void deleteFile(const QString& pattern, bool force);
 void copyFolder(const QString& source, const QString& destination, bool overwrite);
 void moveFolder(const QString& source, const QString& destination);
-void deleteFolder(const QString& spec, bool force);
+void deleteFolder(const QString& pattern, bool force);
 // The folder's parent must exist; an existing folder or file of that name is error 58.
 void createFolder(const QString& path);
 

@@ -287,13 +287,13 @@ JS_NATIVE(dateNow) { return Value(now()); }
 // Getters: data = field * 2 + (utc ? 1 : 0)
 JS_NATIVE(dateGet)
 {
-    int spec = int(static_cast<JsFunction*>(callee)->data.asNumber());
+    int selector = int(static_cast<JsFunction*>(callee)->data.asNumber());
     double t = thisDate(I, thisv)->time;
     if (std::isnan(t))
         return Value(NAN);
-    if (!(spec & 1))
+    if (!(selector & 1))
         t = utcToLocal(t);
-    switch (spec >> 1) {
+    switch (selector >> 1) {
     case 0: return Value(yearFromTime(t));
     case 1: return Value(monthFromTime(t));
     case 2: return Value(dateFromTime(t));
@@ -310,10 +310,10 @@ JS_NATIVE(dateGet)
 // Setters: data = firstField * 2 + utc; fields 0 year, 1 month, 2 date, 4 hours ... 7 ms
 JS_NATIVE(dateSet)
 {
-    int spec = int(static_cast<JsFunction*>(callee)->data.asNumber());
+    int selector = int(static_cast<JsFunction*>(callee)->data.asNumber());
     JsDate* d = thisDate(I, thisv);
-    bool utc = spec & 1;
-    int field = spec >> 1;
+    bool utc = selector & 1;
+    int field = selector >> 1;
     double t = d->time;
     if (std::isnan(t)) {
         if (field != 0)

@@ -306,9 +306,9 @@ JS_NATIVE(stringSplit)
 JS_NATIVE(stringHtml)
 {
     auto* f = static_cast<JsFunction*>(callee);
-    QString spec = f->data.str(); // "tag" or "tag attr"
-    QString tag = spec.section(QLatin1Char(' '), 0, 0);
-    QString attr = spec.section(QLatin1Char(' '), 1, 1);
+    QString selector = f->data.str(); // "tag" or "tag attr"
+    QString tag = selector.section(QLatin1Char(' '), 0, 0);
+    QString attr = selector.section(QLatin1Char(' '), 1, 1);
     QString s = thisString(I, thisv);
     QString open = attr.isEmpty() ? QStringLiteral("<%1>").arg(tag)
                                    : QStringLiteral("<%1 %2=\"%3\">").arg(tag, attr, strArg(I, args, 0).replace(QLatin1Char('"'), QLatin1String("&quot;")));

@@ -52,11 +52,11 @@ TEST_F(Breaks, UnitWithoutSourceIsOpenedFirst)
 TEST_F(Breaks, ErrorBreakReachesOnlyOnError)
 {
     OpenProject();
-    ComPtr<FakeError> error(new FakeError(QStringLiteral("Microsoft VBScript runtime error"),
+    ComPtr<FakeError> error(new FakeError(QStringLiteral("VBScript runtime error"),
                                           QStringLiteral("Division by zero")));
     App->BreakAt(Main.get(), 4, BREAKREASON_ERROR, error.get());
     ASSERT_EQ(EventKinds(), QStringList{"error"});
-    EXPECT_EQ(Events[0].Message, QStringLiteral("Microsoft VBScript runtime error\r\nDivision by zero"));
+    EXPECT_EQ(Events[0].Message, QStringLiteral("VBScript runtime error\r\nDivision by zero"));
     EXPECT_EQ(Events[0].Line, 4);
     EXPECT_EQ(Events[0].Unit, MainUnit);
     EXPECT_TRUE(Project->InBreak());

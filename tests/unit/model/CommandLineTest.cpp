@@ -23,18 +23,18 @@ TEST(OrvaldbgCommandLine, BreakSpecs)
         {"C:/x.vbs:3", "C:/x.vbs", 3, "", 0},
     };
     for (const Case& c : good) {
-        TBreakSpec spec;
-        EXPECT_EQ(ParseBreakSpec(QString::fromUtf8(c.text), spec), QString()) << c.text;
-        EXPECT_EQ(spec.File, QString::fromUtf8(c.file)) << c.text;
-        EXPECT_EQ(spec.Line, c.line) << c.text;
-        EXPECT_EQ(spec.Condition, QString::fromUtf8(c.condition)) << c.text;
-        EXPECT_EQ(spec.PassCount, c.pass) << c.text;
+        TBreakRequest request;
+        EXPECT_EQ(ParseBreakRequest(QString::fromUtf8(c.text), request), QString()) << c.text;
+        EXPECT_EQ(request.File, QString::fromUtf8(c.file)) << c.text;
+        EXPECT_EQ(request.Line, c.line) << c.text;
+        EXPECT_EQ(request.Condition, QString::fromUtf8(c.condition)) << c.text;
+        EXPECT_EQ(request.PassCount, c.pass) << c.text;
     }
     const char* bad[] = {"", "loop.vbs", "loop.vbs:0", "loop.vbs:x", "loop.vbs:3 when x", "a.vbs:3 pass -1",
                          "\"open:3"};
     for (const char* text : bad) {
-        TBreakSpec spec;
-        EXPECT_NE(ParseBreakSpec(QString::fromUtf8(text), spec), QString()) << text;
+        TBreakRequest request;
+        EXPECT_NE(ParseBreakRequest(QString::fromUtf8(text), request), QString()) << text;
     }
 }
 
@@ -54,8 +54,8 @@ TEST(OrvaldbgCommandLine, AssignmentsAndNames)
     EXPECT_EQ(LastPathPart("C:\\s\\x.js"), "x.js");
     EXPECT_EQ(LastPathPart("http://h/p/page.htm?x=1"), "page.htm");
     EXPECT_EQ(LastPathPart("VBScript block 1"), "VBScript block 1");
-    EXPECT_EQ(OneLine("Microsoft VBScript runtime error\r\nDivision by zero"),
-              "Microsoft VBScript runtime error: Division by zero");
+    EXPECT_EQ(OneLine("VBScript runtime error\r\nDivision by zero"),
+              "VBScript runtime error: Division by zero");
 
     const TConsoleCommand c = ParseCommandLine("  PRINT  a + b ");
     EXPECT_EQ(c.Name, "print");

@@ -437,7 +437,7 @@ TEST_F(LocalPlatform, ErrorBreakCarriesSourceDescriptionAndPosition)
     auto app = onlyApplication();
     auto dbg = MakeCom<RecordingDebugger>();
     ASSERT_EQ(app->ConnectDebugger(dbg.get()), S_OK);
-    hosts_[0]->breakNow(BREAKREASON_ERROR, { { "number", double(0x800A000Du) }, { "source", "Microsoft VBScript runtime error" },
+    hosts_[0]->breakNow(BREAKREASON_ERROR, { { "number", double(0x800A000Du) }, { "source", "VBScript runtime error" },
                                              { "description", "Type mismatch" }, { "line", 3 }, { "column", 0 },
                                              { "sourceLine", "MsgBox x" }, { "doc", double(FakeHost::kDoc) },
                                              { "position", 29 }, { "length", 8 } });
@@ -447,7 +447,7 @@ TEST_F(LocalPlatform, ErrorBreakCarriesSourceDescriptionAndPosition)
     ASSERT_TRUE(err);
     EXCEPINFO ei;
     ASSERT_EQ(err->GetExceptionInfo(&ei), S_OK);
-    EXPECT_EQ(ei.bstrSource, "Microsoft VBScript runtime error");
+    EXPECT_EQ(ei.bstrSource, "VBScript runtime error");
     EXPECT_EQ(ei.bstrDescription, "Type mismatch");
     EXPECT_EQ(quint32(ei.scode), 0x800A000Du);
     DWORD ctx = 0;
