@@ -14,6 +14,7 @@
 #include "ui/windows/frmSelectScript.h"
 #include "ui/windows/frmViewScripts.h"
 #include "util/trace.h"
+#include "shell/EditorCommands.h"
 #include "shell/MainCommands.h"
 #include "shell/OptionsDialog.h"
 
@@ -55,6 +56,7 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(QIcon(QStringLiteral(":/orvaler/app.png")));
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
     createActions();
+    editorCommands_ = new TEditorCommands(this);
     createDocks();
     createMenus();
     createToolBars();
@@ -86,6 +88,7 @@ void TfrmOrvaler::FormCreate()
     connect(idle, &QTimer::timeout, this, [this] {
         action(QStringLiteral("RunToCursor"))
             ->setEnabled(SourceManager && SourceManager->SourceCount() > 0 && SourceManager->InBreak());
+        editorCommands_->UpdateState();
     });
     idle->start();
 
@@ -209,6 +212,9 @@ void TfrmOrvaler::HandleSourceNotification(TSourceManager*, TDebuggerSource* sou
     } else if (event == seSourceClosed) {
         UpdateCaption(QString());
     }
+    // The active source may change only after the notification; look again once it settles.
+    editorCommands_->UpdateState();
+    QTimer::singleShot(0, editorCommands_, &TEditorCommands::UpdateState);
 }
 
 void TfrmOrvaler::DebuggerBreak(TScriptProject*, TCustomUnit* unit, int line)
@@ -534,6 +540,9 @@ void TfrmOrvaler::createMenus()
     search->setObjectName(QStringLiteral("SearchMenu"));
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
+    editorCommands_->FillEditMenu(edit);
+    editorCommands_->FillSearchMenu(search);
+    editorCommands_->FillViewMenu(view);
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("OptionsMenu"));
@@ -567,6 +576,13 @@ void TfrmOrvaler::createToolBars()
     for (const char* n : {"RunningScripts", "CodeExplorerAction", "ViewBreakPoints", "LocalVariablesAction",
                           "ViewWatches", "CallStack", "CommandWindowAction"})
         windows->addAction(a(n));
+
+    QToolBar* searchBar = addToolBar(QStringLiteral("Search"));
+    searchBar->setObjectName(QStringLiteral("SearchBar"));
+    editorCommands_->FillSearchBar(searchBar);
+    QToolBar* editBar = addToolBar(QStringLiteral("Edit"));
+    editBar->setObjectName(QStringLiteral("EditBar"));
+    editorCommands_->FillEditBar(editBar);
 }
 
 void TfrmOrvaler::SetRunCommandsEnabled(bool enabled)

@@ -19,6 +19,7 @@ class TScriptProject;
 class TCustomUnit;
 class TDebuggerSource;
 class TSourceManager;
+class TEditorCommands;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -32,6 +33,8 @@ public:
     QAction* action(const QString& name) const { return actions_.value(name); }
     QDockWidget* dockPanel(const QString& name) const { return docks_.value(name); }
     QWidget* SourceDockPanel() const { return sourceDockPanel_; }
+    // The Edit, Search and View commands that act on the current editor.
+    TEditorCommands* EditorCommands() const { return editorCommands_; }
 
     void SetRunCommandsEnabled(bool enabled);
     void SetAttachedCommandsEnabled(bool enabled);
@@ -99,6 +102,7 @@ private:
     QHash<QString, QAction*> actions_;
     QHash<QString, QDockWidget*> docks_;
     QWidget* sourceDockPanel_ = nullptr;
+    TEditorCommands* editorCommands_ = nullptr;
     QLabel* APPIconImage = nullptr;
     bool listening_ = false;
     bool tornDown_ = false;

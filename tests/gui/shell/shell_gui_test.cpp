@@ -8,9 +8,12 @@
 #include "model/SourceManager.h"
 #include "shell/AboutBox.h"
 #include "shell/DebuggerOptForm.h"
+#include "shell/EditorCommands.h"
 #include "shell/FileInfo.h"
 #include "shell/MainCommands.h"
 #include "shell/frmOrvaler.h"
+#include "ui/editor/ecsyntaxmemoframe.h"
+#include "ui/editor/syntaxmemo.h"
 #include "ui/windows/frmViewScripts.h"
 
 #include <QAction>
@@ -18,11 +21,14 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -329,3 +335,175 @@ TEST(DebuggerOptionsPageTest, SlidersMapToAndFromTheOptions)
 }
 
 } // namespace
+
+// The Edit, Search and View commands, driven through their actions against the shown source.
+class EditorCommandsTest : public MainWindowTest {
+protected:
+    void show(const QString& text)
+    {
+        project.unit.text_ = text;
+        window->AttachProject(&project);
+        breakAt(0);
+        QCoreApplication::processEvents();
+        cmds = window->EditorCommands();
+        ASSERT_NE(TEditorCommands::CurrentFrame(), nullptr);
+        editor = TEditorCommands::CurrentFrame()->ScriptText;
+        cmds->showInfoBox = [this](const QString& t) { messages << t; };
+    }
+    void trigger(const char* name)
+    {
+        QAction* a = cmds->action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+    }
+    std::pair<int, int> selectionStart() const
+    {
+        int lf, ixf, lt, ixt;
+        editor->getSelection(&lf, &ixf, &lt, &ixt);
+        return {lf, ixf};
+    }
+    static QStringList texts(QWidget* w)
+    {
+        QStringList out;
+        for (QAction* a : w->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    }
+
+    TEditorCommands* cmds = nullptr;
+    QsciScintilla* editor = nullptr;
+    QStringList messages;
+};
+
+TEST_F(EditorCommandsTest, MenusAndBarsHoldTheItemsInOrder)
+{
+    auto menu = [this](const char* name) { return window->findChild<QMenu*>(QString::fromLatin1(name)); };
+    EXPECT_EQ(texts(menu("EditMenu")),
+              QStringList({"&Undo", "&Redo", "-", "&Copy", "Cu&t", "&Paste", "&Clear", "-", "Select &All", "-",
+                           "Sort Lines", "Comment/Uncomment", "-", "Marker", "Toggle Bookmarks", "Goto Bookmarks",
+                           "-", "Jump to matching bracket"}));
+    EXPECT_EQ(texts(menu("SearchMenu")),
+              QStringList({"&Find...", "Search Again", "&Replace ...", "-", "Find Current Word Next",
+                           "Find Current Word Prior", "-", "Go to Line Number"}));
+    EXPECT_EQ(texts(menu("ViewMenu")), QStringList({"Show non printed", "Word wrap", "-", "Full Expand",
+                                                    "Full Collapse", "Collapse Selection", "Toggle Collapse"}));
+    EXPECT_EQ(texts(window->findChild<QToolBar*>(QStringLiteral("SearchBar"))),
+              QStringList({"&Find...", "&Replace ...", "Find Current Word Next", "Find Current Word Prior"}));
+    QAction* toggle7 = window->EditorCommands()->action(QStringLiteral("ecToggleBookmark7"));
+    ASSERT_NE(toggle7, nullptr);
+    EXPECT_EQ(toggle7->text(), QStringLiteral("Toggle Bookmark 7"));
+    EXPECT_EQ(toggle7->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+7")));
+    EXPECT_EQ(window->EditorCommands()->action(QStringLiteral("ecSearchPrior"))->shortcut(),
+              QKeySequence(QStringLiteral("Shift+F3")));
+}
+
+TEST_F(EditorCommandsTest, EnabledOnlyWhileASourceIsShown)
+{
+    TEditorCommands* c = window->EditorCommands();
+    EXPECT_FALSE(c->action(QStringLiteral("ecUndo"))->isEnabled());
+    EXPECT_FALSE(c->action(QStringLiteral("ecFind"))->isEnabled());
+    show(QStringLiteral("x = 1\n"));
+    EXPECT_TRUE(c->action(QStringLiteral("ecUndo"))->isEnabled());
+    EXPECT_TRUE(c->action(QStringLiteral("ecWordWrap"))->isEnabled());
+    window->StopDebugExecute();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TEditorCommands::CurrentFrame(), nullptr);
+    EXPECT_FALSE(c->action(QStringLiteral("ecFind"))->isEnabled());
+}
+
+TEST_F(EditorCommandsTest, CommentAndUncommentTheSelectedLinesWithTheLexersMark)
+{
+    show(QStringLiteral("x = 1\ny = 2\nz = 3\n"));
+    editor->setSelection(1, 2, 2, 0); // ends at the start of line 2: only line 1 counts
+    trigger("ecCommentLines");
+    EXPECT_EQ(editor->text(), QStringLiteral("x = 1\n'y = 2\nz = 3\n"));
+    editor->setSelection(0, 0, 1, 3);
+    trigger("ecUncommentLines"); // line 0 has no mark and stays as it is
+    EXPECT_EQ(editor->text(), QStringLiteral("x = 1\ny = 2\nz = 3\n"));
+    trigger("ecUndo");
+    EXPECT_EQ(editor->text(), QStringLiteral("x = 1\n'y = 2\nz = 3\n"));
+}
+
+TEST_F(EditorCommandsTest, FindSearchAgainPriorAndNotFound)
+{
+    show(QStringLiteral("a = 1\nb = a\nc = a\n"));
+    QStringList asked;
+    cmds->askText = [&](const QString&, const QString& label, QString& text) {
+        asked << label;
+        text = QStringLiteral("a");
+        return true;
+    };
+    editor->setCursorPosition(0, 1);
+    trigger("ecFind");
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(selectionStart(), std::make_pair(1, 4));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("a"));
+    trigger("ecSearchAgain");
+    EXPECT_EQ(selectionStart(), std::make_pair(2, 4));
+    EXPECT_TRUE(messages.isEmpty());
+    trigger("ecSearchAgain");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Search string 'a' not found.")});
+    trigger("ecSearchPrior");
+    EXPECT_EQ(selectionStart(), std::make_pair(1, 4));
+    trigger("ecSearchPrior");
+    EXPECT_EQ(selectionStart(), std::make_pair(0, 0));
+    EXPECT_EQ(asked.size(), 1); // searching again does not ask
+}
+
+TEST_F(EditorCommandsTest, FindCurrentWordGoesToItsNextAndPriorWholeWord)
+{
+    show(QStringLiteral("total = 1\ntotals = 2\nx = total\n"));
+    editor->setCursorPosition(0, 2);
+    trigger("ecFindCurrentWordNext");
+    EXPECT_EQ(selectionStart(), std::make_pair(2, 4)); // "totals" is another word
+    trigger("ecFindCurrentWordPrior");
+    EXPECT_EQ(selectionStart(), std::make_pair(0, 0));
+}
+
+TEST_F(EditorCommandsTest, ReplaceAsksForEachOccurrenceUntilAll)
+{
+    show(QStringLiteral("a a a a\n"));
+    QStringList answers{QStringLiteral("a"), QStringLiteral("ab")};
+    cmds->askText = [&](const QString&, const QString&, QString& text) {
+        text = answers.takeFirst();
+        return true;
+    };
+    QStringList prompts;
+    QList<int> replies{QMessageBox::Yes, QMessageBox::No, QMessageBox::YesToAll};
+    cmds->askReplace = [&](const QString& prompt) {
+        prompts << prompt;
+        return replies.takeFirst();
+    };
+    editor->setCursorPosition(0, 0);
+    trigger("ecReplace");
+    // the replacement holds the searched text and still every occurrence is visited once
+    EXPECT_EQ(editor->text(), QStringLiteral("ab a ab ab\n"));
+    EXPECT_EQ(prompts, QStringList(3, QStringLiteral("Replace this occurence of 'a'?")));
+}
+
+TEST_F(EditorCommandsTest, GotoLineSortAndViewChecks)
+{
+    show(QStringLiteral("c\na\nb\n"));
+    cmds->askLineNumber = [](int max, int& line) {
+        EXPECT_GE(max, 3);
+        line = 3;
+        return true;
+    };
+    trigger("ecGotoLine");
+    EXPECT_EQ(TEditorCommands::CurrentFrame()->CaretLine(), 2);
+
+    editor->setSelection(0, 0, 3, 0);
+    trigger("ecSortAscending");
+    EXPECT_EQ(editor->text(), QStringLiteral("a\nb\nc\n"));
+    trigger("ecSortDescending");
+    EXPECT_EQ(editor->text(), QStringLiteral("c\nb\na\n"));
+
+    trigger("ecWordWrap");
+    EXPECT_EQ(editor->wrapMode(), QsciScintilla::WrapWord);
+    trigger("ecShowNonPrinted");
+    EXPECT_TRUE(editor->eolVisibility());
+    EXPECT_NE(editor->whitespaceVisibility(), QsciScintilla::WsInvisible);
+    trigger("ecShowNonPrinted");
+    EXPECT_FALSE(editor->eolVisibility());
+}
