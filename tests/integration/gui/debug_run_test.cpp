@@ -175,6 +175,43 @@ TEST_F(DebugRunTest, BreakpointStepAndStop)
     EXPECT_TRUE(host->readAllStandardOutput().contains("total=20100"));
 }
 
+TEST_F(DebugRunTest, StepIntoAndOutFollowTheCalls)
+{
+    const QString script = writeScript(QStringLiteral("calls.vbs"),
+                                       QStringLiteral("Function Twice(n)\n"       // 0
+                                                      "    Twice = n * 2\n"       // 1
+                                                      "End Function\n"            // 2
+                                                      "Dim k, r\n"                // 3
+                                                      "For k = 1 To 500\n"        // 4
+                                                      "    r = Twice(k)\n"        // 5
+                                                      "    WScript.Sleep 10\n"    // 6
+                                                      "Next\n"));
+    QProcess* host = startHost(script);
+    openDocument(QStringLiteral("calls.vbs"));
+    caretTo(5);
+    QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F5);
+    ASSERT_TRUE(waitFor([&] { return stoppedAt(5); }));
+
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    ASSERT_TRUE(waitFor([&] { return stoppedAt(1); })) << "step into did not enter Twice";
+    EXPECT_TRUE(activeFrame()->GutterGlyphs(1).contains(ggExecPoint));
+
+    QTest::keyClick(window.get(), Qt::Key_F8, Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return SourceManager->InBreak() && SourceManager->ExecLine() != 1 &&
+                                     SourceManager->ExecLine() != 2; }))
+        << "step out did not leave Twice";
+    EXPECT_GE(SourceManager->ExecLine(), 5);
+    // Back in the loop with the call's result assigned: r is twice the counter.
+    IkyEvalResultPtr k, r;
+    ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("k"), 3000, k, true));
+    ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("r"), 3000, r, true));
+    EXPECT_EQ(r->GetValue().toInt(), 2 * k->GetValue().toInt());
+
+    window->action("StopDebug")->trigger();
+    ASSERT_TRUE(host->waitForFinished(30000));
+    EXPECT_EQ(host->exitCode(), 0);
+}
+
 TEST_F(DebugRunTest, FalseConditionRunsOn)
 {
     const QString script = writeScript(QStringLiteral("cond.vbs"), QString::fromLatin1(kLoop));
