@@ -3,10 +3,14 @@
 #include "model/SourceManager.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/framesourceeditor.h"
+#include "ui/editor/rtfexport.h"
 #include "ui/editor/syntaxmanager.h"
 #include "ui/editor/syntaxmemo.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -84,6 +88,15 @@ TEditorCommands::TEditorCommands(QWidget* window) : QObject(window), window_(win
     add("ecPaste", QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), [](F* f) { f->ScriptText->paste(); });
     add("ecClear", QStringLiteral("&Clear"), QKeySequence(QStringLiteral("Ctrl+Del")),
         [](F* f) { f->ScriptText->removeSelectedText(); });
+    add("ecCopyAsRtf", QStringLiteral("Copy As RTF"), {}, [](F* f) {
+        // The styled document as RTF, with its plain text for receivers that take no RTF.
+        auto* data = new QMimeData;
+        const QByteArray rtf = ExportToRtf(f->ScriptText);
+        data->setData(QStringLiteral("text/rtf"), rtf);
+        data->setData(QStringLiteral("application/rtf"), rtf);
+        data->setText(f->ScriptText->text());
+        QGuiApplication::clipboard()->setMimeData(data);
+    });
     add("ecSelectAll", QStringLiteral("Select &All"), QKeySequence(QStringLiteral("Ctrl+A")),
         [](F* f) { f->ScriptText->selectAll(); });
     add("ecIndent", QStringLiteral("&Indent"), QKeySequence(QStringLiteral("Ctrl+Tab")), [this](F*) { indentLines(true); });
@@ -163,7 +176,9 @@ QAction* TEditorCommands::add(const char* name, const QString& caption, const QK
     a->setObjectName(QString::fromLatin1(name));
     a->setShortcut(key);
     a->setProperty("category", QStringLiteral("Edit"));
-    window_->addAction(a);
+    // The keys act where the sources are shown (SetShortcutScope): elsewhere in the window
+    // Shift+Tab, Ctrl+C or F3 keep their ordinary meaning for the focused panel.
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(a, &QAction::triggered, this, [run = std::move(run)] {
         if (TECSyntaxMemoFrame* f = CurrentFrame())
             run(f);
@@ -171,6 +186,11 @@ QAction* TEditorCommands::add(const char* name, const QString& caption, const QK
     actions_.insert(a->objectName(), a);
     all_ << a;
     return a;
+}
+
+void TEditorCommands::SetShortcutScope(QWidget* scope)
+{
+    scope->addActions(all_);
 }
 
 TECSyntaxMemoFrame* TEditorCommands::CurrentFrame()
@@ -201,7 +221,7 @@ void TEditorCommands::FillEditMenu(QMenu* m) const
     m->addAction(a("ecUndo"));
     m->addAction(a("ecRedo"));
     m->addSeparator();
-    for (const char* n : {"ecCopy", "ecCut", "ecPaste", "ecClear"})
+    for (const char* n : {"ecCopy", "ecCut", "ecPaste", "ecClear", "ecCopyAsRtf"})
         m->addAction(a(n));
     m->addSeparator();
     m->addAction(a("ecSelectAll"));

@@ -21,6 +21,9 @@ public:
     // Commands by object name ("ecUndo", "ecFind", "ecToggleBookmark3", ...).
     QAction* action(const QString& name) const { return actions_.value(name); }
 
+    // The widget whose children get the commands' keys: the panel that shows the sources.
+    void SetShortcutScope(QWidget* scope);
+
     // The editor frame of the active source, or none.
     static TECSyntaxMemoFrame* CurrentFrame();
 

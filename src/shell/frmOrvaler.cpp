@@ -58,6 +58,7 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     createActions();
     editorCommands_ = new TEditorCommands(this);
     createDocks();
+    editorCommands_->SetShortcutScope(sourceDockPanel_);
     createMenus();
     createToolBars();
     ApplyDefaultLayout();

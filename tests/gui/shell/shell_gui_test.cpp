@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
@@ -380,7 +382,7 @@ TEST_F(EditorCommandsTest, MenusAndBarsHoldTheItemsInOrder)
 {
     auto menu = [this](const char* name) { return window->findChild<QMenu*>(QString::fromLatin1(name)); };
     EXPECT_EQ(texts(menu("EditMenu")),
-              QStringList({"&Undo", "&Redo", "-", "&Copy", "Cu&t", "&Paste", "&Clear", "-", "Select &All", "-",
+              QStringList({"&Undo", "&Redo", "-", "&Copy", "Cu&t", "&Paste", "&Clear", "Copy As RTF", "-", "Select &All", "-",
                            "Sort Lines", "Comment/Uncomment", "-", "Marker", "Toggle Bookmarks", "Goto Bookmarks",
                            "-", "Jump to matching bracket"}));
     EXPECT_EQ(texts(menu("SearchMenu")),
@@ -506,4 +508,22 @@ TEST_F(EditorCommandsTest, GotoLineSortAndViewChecks)
     EXPECT_NE(editor->whitespaceVisibility(), QsciScintilla::WsInvisible);
     trigger("ecShowNonPrinted");
     EXPECT_FALSE(editor->eolVisibility());
+}
+
+TEST_F(EditorCommandsTest, KeysWorkInTheSourcePanelAndCopyAsRtfFillsTheClipboard)
+{
+    show(QStringLiteral("x = 1\ny = x\n"));
+    cmds->LastSearch = QStringLiteral("x");
+    editor->setCursorPosition(0, 1);
+    window->activateWindow();
+    editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(editor, Qt::Key_F3);
+    EXPECT_EQ(selectionStart(), std::make_pair(1, 4));
+
+    trigger("ecCopyAsRtf");
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
+    EXPECT_EQ(data->text(), QStringLiteral("x = 1\ny = x\n"));
 }
