@@ -52,6 +52,14 @@ QString eolString(QsciScintilla* e)
     }
 }
 
+// Selects from the start of `first` to the end of `last`, line ends excluded.
+void selectLines(QsciScintilla* e, int first, int last)
+{
+    const long from = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, first);
+    const long to = e->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, last);
+    e->SendScintilla(QsciScintillaBase::SCI_SETSEL, from, to);
+}
+
 constexpr int FoldActionContract = 0; // SC_FOLDACTION_CONTRACT
 constexpr int FoldActionExpand = 1;   // SC_FOLDACTION_EXPAND
 
@@ -427,8 +435,7 @@ void TEditorCommands::commentLines(bool comment)
         }
     }
     e->endUndoAction();
-    int lastLen = int(lineWithoutEol(e, last).size());
-    e->setSelection(first, 0, last, lastLen);
+    selectLines(e, first, last);
 }
 
 void TEditorCommands::sortLines(bool ascending)
@@ -452,12 +459,12 @@ void TEditorCommands::sortLines(bool ascending)
     QString eol = firstLine.mid(lineWithoutEol(e, first).size());
     if (eol.isEmpty())
         eol = eolString(e);
-    const int lastLen = int(lineWithoutEol(e, last).size());
+    // Positions, not line indexes: they are exact whatever characters the lines hold.
     e->beginUndoAction();
-    e->setSelection(first, 0, last, lastLen);
+    selectLines(e, first, last);
     e->replaceSelectedText(lines.join(eol));
     e->endUndoAction();
-    e->setSelection(first, 0, last, int(lines.last().size()));
+    selectLines(e, first, last);
 }
 
 void TEditorCommands::indentLines(bool indent)

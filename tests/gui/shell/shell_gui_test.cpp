@@ -486,7 +486,7 @@ TEST_F(EditorCommandsTest, ReplaceAsksForEachOccurrenceUntilAll)
 
 TEST_F(EditorCommandsTest, GotoLineSortAndViewChecks)
 {
-    show(QStringLiteral("c\na\nb\n"));
+    show(QStringLiteral("c\na\u00e4\u00e4\nb\n"));
     cmds->askLineNumber = [](int max, int& line) {
         EXPECT_GE(max, 3);
         line = 3;
@@ -497,9 +497,9 @@ TEST_F(EditorCommandsTest, GotoLineSortAndViewChecks)
 
     editor->setSelection(0, 0, 3, 0);
     trigger("ecSortAscending");
-    EXPECT_EQ(editor->text(), QStringLiteral("a\nb\nc\n"));
+    EXPECT_EQ(editor->text(), QStringLiteral("a\u00e4\u00e4\nb\nc\n"));
     trigger("ecSortDescending");
-    EXPECT_EQ(editor->text(), QStringLiteral("c\nb\na\n"));
+    EXPECT_EQ(editor->text(), QStringLiteral("c\nb\na\u00e4\u00e4\n"));
 
     trigger("ecWordWrap");
     EXPECT_EQ(editor->wrapMode(), QsciScintilla::WrapWord);
@@ -526,4 +526,28 @@ TEST_F(EditorCommandsTest, KeysWorkInTheSourcePanelAndCopyAsRtfFillsTheClipboard
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->data(QStringLiteral("text/rtf")).startsWith("{\\rtf"));
     EXPECT_EQ(data->text(), QStringLiteral("x = 1\ny = x\n"));
+}
+
+TEST_F(EditorCommandsTest, MarkersAndBookmarksReturnToTheirPlace)
+{
+    show(QStringLiteral("x = 1\ny = 2\nz = 3\n"));
+    editor->setCursorPosition(0, 2);
+    trigger("ecDropMarker");
+    editor->setCursorPosition(2, 1);
+    trigger("ecSwapMarker"); // to the marker, which now holds where the caret was
+    int line, index;
+    editor->getCursorPosition(&line, &index);
+    EXPECT_EQ(std::make_pair(line, index), std::make_pair(0, 2));
+    trigger("ecCollectMarker");
+    editor->getCursorPosition(&line, &index);
+    EXPECT_EQ(std::make_pair(line, index), std::make_pair(2, 1));
+    trigger("ecCollectMarker"); // nothing left: the caret stays
+    editor->getCursorPosition(&line, &index);
+    EXPECT_EQ(std::make_pair(line, index), std::make_pair(2, 1));
+
+    editor->setCursorPosition(1, 0);
+    trigger("ecToggleBookmark3");
+    editor->setCursorPosition(0, 0);
+    trigger("ecGotoBookmark3");
+    EXPECT_EQ(TEditorCommands::CurrentFrame()->CaretLine(), 1);
 }
