@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QDockWidget>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -392,6 +393,9 @@ TEST_F(EditorCommandsTest, MenusAndBarsHoldTheItemsInOrder)
                                                     "Full Collapse", "Collapse Selection", "Toggle Collapse"}));
     EXPECT_EQ(texts(window->findChild<QToolBar*>(QStringLiteral("SearchBar"))),
               QStringList({"&Find...", "&Replace ...", "Find Current Word Next", "Find Current Word Prior"}));
+    EXPECT_EQ(texts(window->findChild<QToolBar*>(QStringLiteral("EditBar"))),
+              QStringList({"&Undo", "&Redo", "-", "&Copy", "Cu&t", "&Paste", "&Clear", "-", "Show non printed",
+                           "Word wrap", "-", "Comment Lines", "Uncomment Lines"}));
     QAction* toggle7 = window->EditorCommands()->action(QStringLiteral("ecToggleBookmark7"));
     ASSERT_NE(toggle7, nullptr);
     EXPECT_EQ(toggle7->text(), QStringLiteral("Toggle Bookmark 7"));
@@ -550,4 +554,24 @@ TEST_F(EditorCommandsTest, MarkersAndBookmarksReturnToTheirPlace)
     editor->setCursorPosition(0, 0);
     trigger("ecGotoBookmark3");
     EXPECT_EQ(TEditorCommands::CurrentFrame()->CaretLine(), 1);
+}
+
+TEST_F(EditorCommandsTest, GoToLineAsksWithTheInputDialog)
+{
+    show(QStringLiteral("a\nb\nc\nd\n"));
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            dialog->setIntValue(3);
+            dialog->accept();
+            answered = true;
+        }
+    });
+    poll.start();
+    trigger("ecGotoLine");
+    poll.stop();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(TEditorCommands::CurrentFrame()->CaretLine(), 2);
 }
