@@ -755,7 +755,12 @@ private:
         return args;
     }
 
-    Expr* leftHandSide()
+    Expr* leftHandSide() { return memberChain(true); }
+
+    // The callee of `new`: member accesses without calls.
+    Expr* memberOnly() { return memberChain(false); }
+
+    Expr* memberChain(bool allowCalls)
     {
         uint32_t start = tok_.start;
         Expr* e;
@@ -785,7 +790,7 @@ private:
                 m->index = expression(false);
                 expect(T::RBracket, 1007, "Expected ']'");
                 e = m;
-            } else if (is(T::LParen)) {
+            } else if (allowCalls && is(T::LParen)) {
                 auto* c = prog_->make<CallExpr>();
                 c->pos = start;
                 c->callee = e;
@@ -795,43 +800,6 @@ private:
                     fn()->hasEval = true;
                 }
                 e = c;
-            } else {
-                return e;
-            }
-        }
-    }
-
-    // The callee of `new`: member accesses without calls.
-    Expr* memberOnly()
-    {
-        uint32_t start = tok_.start;
-        Expr* e;
-        if (is(T::New)) {
-            Depth d(*this);
-            advance();
-            auto* n = prog_->make<NewExpr>();
-            n->pos = start;
-            n->callee = memberOnly();
-            if (is(T::LParen))
-                n->args = arguments();
-            e = n;
-        } else {
-            e = primary();
-        }
-        for (;;) {
-            if (accept(T::Dot)) {
-                auto* m = prog_->make<MemberExpr>();
-                m->pos = start;
-                m->object = e;
-                m->name = propertyNameAfterDot();
-                e = m;
-            } else if (accept(T::LBracket)) {
-                auto* m = prog_->make<IndexExpr>();
-                m->pos = start;
-                m->object = e;
-                m->index = expression(false);
-                expect(T::RBracket, 1007, "Expected ']'");
-                e = m;
             } else {
                 return e;
             }
