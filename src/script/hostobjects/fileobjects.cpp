@@ -86,6 +86,16 @@ QString renamed(const QString& path, const Variant& value)
     return target;
 }
 
+// The one property File and Folder let a script assign: Name, which renames the item.
+void putName(QString& path, int id, Args& args)
+{
+    Variant value = takePutValue(args);
+    checkCount(args, 0, 0);
+    if (id != Name)
+        raise(err::WrongArguments);
+    path = renamed(path, value);
+}
+
 // Members File and Folder have in common; returns false when `id` is not one of them.
 bool commonGet(const QString& path, bool folder, int id, Args& args, Variant& out)
 {
@@ -166,11 +176,7 @@ Variant FileObject::invoke(const QString& name, unsigned kinds, Args& args)
     if (id < 0 || id == IsRootFolder || id == Files || id == SubFolders || id == CreateTextFile)
         raise(err::NotSupported);
     if (isPut(kinds)) {
-        Variant value = takePutValue(args);
-        checkCount(args, 0, 0);
-        if (id != Name)
-            raise(err::WrongArguments);
-        path_ = renamed(path_, value);
+        putName(path_, id, args);
         return {};
     }
     Variant out;
@@ -233,11 +239,7 @@ Variant FolderObject::invoke(const QString& name, unsigned kinds, Args& args)
     if (id < 0 || id == OpenAsTextStream)
         raise(err::NotSupported);
     if (isPut(kinds)) {
-        Variant value = takePutValue(args);
-        checkCount(args, 0, 0);
-        if (id != Name)
-            raise(err::WrongArguments);
-        path_ = renamed(path_, value);
+        putName(path_, id, args);
         return {};
     }
     Variant out;
