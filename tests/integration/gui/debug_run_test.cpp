@@ -2,6 +2,7 @@
 // hosts: pick the document, set a breakpoint with F5, stop there, step, see the error box,
 // stop debugging, let Auto Break take a new host.
 
+#include "GuiTestMain.h"
 #include "engine/CustomUnit.h"
 #include "engine/DebugManager.h"
 #include "engine/DebuggerHub.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-QTemporaryDir* workDir = nullptr;
-
 bool waitFor(const std::function<bool()>& condition, int ms = 15000)
 {
     QElapsedTimer t;
@@ -43,7 +42,7 @@ bool waitFor(const std::function<bool()>& condition, int ms = 15000)
 
 QString writeScript(const QString& name, const QString& text)
 {
-    const QString path = workDir->filePath(name);
+    const QString path = GuiTestDir() + QLatin1Char('/') + name;
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(text.toUtf8());
@@ -270,23 +269,3 @@ TEST_F(DebugRunTest, AutoBreakTakesANewHost)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    workDir = &dir;
-    qputenv("ORVAL_REGISTRY_FILE", (dir.path() + "/registry.ini").toUtf8());
-    qputenv("ORVAL_MDM_DIR", (dir.path() + "/mdm").toUtf8());
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    CreateDebuggerHub();
-    CreateSourceManager();
-    TFrameSourceEditor::Install();
-    TShareResourceDataModule resources;
-    ShareResourceDataModule = &resources;
-    const int rc = RUN_ALL_TESTS();
-    FreeSourceManager();
-    FreeDebuggerHub();
-    return rc;
-}
