@@ -11,6 +11,9 @@
 #include "model/SourceManager.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/framesourceeditor.h"
+#include "ui/windows/frmCallStack.h"
+#include "ui/windows/frmCommandWindow.h"
+#include "ui/windows/frmEvaluate.h"
 #include "ui/windows/frmSelectScript.h"
 #include "ui/windows/frmViewScripts.h"
 #include "util/trace.h"
@@ -27,10 +30,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -102,6 +107,7 @@ void TfrmOrvaler::FormCreate()
     SelectScriptForm->LaunchPending = [] { return SourceManager && SourceManager->LaunchPending; };
     SetFormParentControl(SelectScriptForm, dockPanel(QStringLiteral("RunningScriptsDockPanel")));
     SelectScriptForm->Start();
+    createStackWindows();
 }
 
 void TfrmOrvaler::Teardown()
@@ -119,6 +125,9 @@ void TfrmOrvaler::Teardown()
     BringApplicationToFrontHook = nullptr;
     delete ViewScriptsForm.data();
     delete SelectScriptForm.data();
+    delete CallStackForm.data();
+    delete CommandWindowForm.data();
+    delete EvaluateForm.data();
     FreeDebugManager();
 }
 
@@ -329,8 +338,7 @@ void TfrmOrvaler::CauseBreakExecute()
 
 void TfrmOrvaler::EvaluateExecute()
 {
-    // The evaluate dialog comes with its own window; until then the expression at the cursor
-    // is evaluated into the status bar.
+    GetEvaluateForm()->ShowWithExpression(SourceManager ? SourceManager->GetExpressionAtCursor() : QString());
 }
 
 void TfrmOrvaler::ToggleBreakPointExecute()
@@ -660,4 +668,58 @@ void TfrmOrvaler::closeEvent(QCloseEvent* event)
     if (SourceManager && SourceManager->InBreak())
         StopDebugExecute();
     event->accept();
+}
+
+// ---------------------------------------------------------------------------------------
+// Call stack, command window and evaluate dialog
+
+void TfrmOrvaler::createStackWindows()
+{
+    GetCallStackForm();
+    GetCommandWindowForm();
+    // Their View commands show the panel (connected with the other panels); a window closed
+    // with Esc is made again so the panel is never empty.
+    connect(action(QStringLiteral("CallStack")), &QAction::triggered, this,
+            [this] { GetCallStackForm()->tvFrames->setFocus(); });
+    connect(action(QStringLiteral("CommandWindowAction")), &QAction::triggered, this,
+            [this] { GetCommandWindowForm()->CommandMemo->setFocus(); });
+}
+
+namespace {
+// A tool window closed by the user takes its panel away with it.
+void hidePanelWhenFreed(TfrmOrvaler* window, QWidget* form, const QString& panelName, const bool& tornDown)
+{
+    QObject::connect(form, &QObject::destroyed, window, [window, panelName, &tornDown] {
+        if (!tornDown)
+            if (QDockWidget* panel = window->dockPanel(panelName))
+                panel->hide();
+    });
+}
+} // namespace
+
+TfrmCallStack* TfrmOrvaler::GetCallStackForm()
+{
+    if (!CallStackForm) {
+        CallStackForm = new TfrmCallStack;
+        SetFormParentControl(CallStackForm, dockPanel(QStringLiteral("CallStackDockPanel")));
+        hidePanelWhenFreed(this, CallStackForm, QStringLiteral("CallStackDockPanel"), tornDown_);
+    }
+    return CallStackForm;
+}
+
+TfrmCommandWindow* TfrmOrvaler::GetCommandWindowForm()
+{
+    if (!CommandWindowForm) {
+        CommandWindowForm = new TfrmCommandWindow;
+        SetFormParentControl(CommandWindowForm, dockPanel(QStringLiteral("CommandWindowDockPanel")));
+        hidePanelWhenFreed(this, CommandWindowForm, QStringLiteral("CommandWindowDockPanel"), tornDown_);
+    }
+    return CommandWindowForm;
+}
+
+TfrmEvaluate* TfrmOrvaler::GetEvaluateForm()
+{
+    if (!EvaluateForm)
+        EvaluateForm = new TfrmEvaluate(this);
+    return EvaluateForm;
 }

@@ -15,6 +15,9 @@ class QToolBar;
 class QLabel;
 class TfrmViewScripts;
 class TfrmSelectScript;
+class TfrmCallStack;
+class TfrmCommandWindow;
+class TfrmEvaluate;
 class TScriptProject;
 class TCustomUnit;
 class TDebuggerSource;
@@ -79,6 +82,14 @@ public:
     bool AwaitingOpenedUnit = false;
     QPointer<TfrmViewScripts> ViewScriptsForm;
     QPointer<TfrmSelectScript> SelectScriptForm;
+    QPointer<TfrmCallStack> CallStackForm;
+    QPointer<TfrmCommandWindow> CommandWindowForm;
+    QPointer<TfrmEvaluate> EvaluateForm;
+    // The call stack and command windows docked in their panels, and the floating evaluate
+    // dialog; each is made when missing (a closed tool window frees itself).
+    TfrmCallStack* GetCallStackForm();
+    TfrmCommandWindow* GetCommandWindowForm();
+    TfrmEvaluate* GetEvaluateForm();
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
@@ -93,6 +104,7 @@ private:
     void createDocks();
     void createMenus();
     void createToolBars();
+    void createStackWindows();
     QDockWidget* addToolPanel(const QString& objectName, const QString& title);
 
     void HelpActionExecute();
