@@ -84,6 +84,10 @@ QString BuildExpression(const TSyntAnalysis &a, int t) {
     }
     if (i != t && k == ttIdentifier && a.TokenType(i + 1) == ttIdentifier)
       break;
+    // A literal belongs to an expression only before a bracket or operator; one followed by a
+    // name ends the previous statement (VBScript's "n = 0" on the line above).
+    if (i != t && k > ttSymbol && a.TokenType(i + 1) != ttSymbol)
+      break;
     if (k != ttSymbol && k != ttComment)
       parts.prepend(s);
   }

@@ -116,7 +116,10 @@ QString TfrmEvaluate::EvaluateText(const QString& text, bool& failed)
         const int timeOut = options.EvaluateTimeOut;
         IkyEvalResultPtr result;
         SourceManager->Evaluate(text, timeOut, result, allowSideEffects);
-        return result ? result->GetValue() : QString();
+        // The value, and for an object a second line with its members.
+        QString shown = FormatResultText(result.get());
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return shown;
     } catch (const std::exception& e) {
         failed = true;
         return QString::fromUtf8(e.what());

@@ -53,6 +53,9 @@ TEST(BuildExpression, Cases) {
       {saJavaScript, "v = a./*c*/b", "b", 0, "a.b"},
       // names on the line before do not join
       {saJavaScript, "return\nfoo.bar", "bar", 0, "foo.bar"},
+      // nor does a literal ending the line before
+      {saVBScript, "n = 0\ncounter = 5", "counter", 0, "counter"},
+      {saVBScript, "s = \"a\"\nx.y = 1", "y", 0, "x.y"},
       {saJavaScript, "this.x", "x", 0, "this.x"},
   };
   for (const auto &c : cases)
