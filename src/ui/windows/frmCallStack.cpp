@@ -73,6 +73,10 @@ TfrmCallStack::TfrmCallStack(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
 
     CallStackImages = {currentFrameImage(), openedFrameImage()};
+    // A row without an image keeps the image's room, so the names stay in one column.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    noImage_ = QIcon(blank);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +149,7 @@ int TfrmCallStack::ImageOf(const QTreeWidgetItem* row)
 void TfrmCallStack::SetRowImage(QTreeWidgetItem* row, int image)
 {
     row->setData(0, ImageRole, image);
-    row->setIcon(0, image >= 0 && image < CallStackImages.size() ? CallStackImages.at(image) : QIcon());
+    row->setIcon(0, image >= 0 && image < CallStackImages.size() ? CallStackImages.at(image) : noImage_);
 }
 
 void TfrmCallStack::HandleSourceNotification(TSourceManager* manager, TDebuggerSource*, TSourceEvent event)
@@ -208,6 +212,15 @@ void TfrmCallStack::OpenFrame(QTreeWidgetItem* row)
     // The placeholder row, and a frame in a document the project does not know, have nothing
     // to show.
     if (!record.Unit)
+        return;
+    // The records outlive nothing but a unit the project dropped while stopped: ask first.
+    QList<TCustomUnit*> units;
+    try {
+        SourceManager->GetUnits(units);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!units.contains(record.Unit))
         return;
     if (activatedRow_ && ImageOf(activatedRow_) == 1)
         SetRowImage(activatedRow_, -1);

@@ -63,4 +63,5 @@ private:
     QTreeWidgetItem* focusedRow_ = nullptr; // the row the current refresh gave the focus
     bool listening_ = false;
     QDockWidget* watchedPanel_ = nullptr;
+    QIcon noImage_;
 };
