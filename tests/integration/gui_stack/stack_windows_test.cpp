@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -455,6 +456,14 @@ TEST_P(StackWindowsTest, EndlessEvaluationTimesOutAndTheScriptStepsOn)
     EXPECT_GE(ticks, 5) << "the user interface did not run during the evaluation";
     EXPECT_FALSE(runEnabledMeanwhile);
     EXPECT_TRUE(window->action("Run")->isEnabled());
+
+    // The command window closed while its endless evaluation waits: nothing is left behind.
+    window->action("CommandWindowAction")->trigger();
+    QPointer<TfrmCommandWindow> commands = window->CommandWindowForm;
+    ASSERT_FALSE(commands.isNull());
+    QTimer::singleShot(300, commands, [commands] { QTest::keyClick(commands->CommandMemo, Qt::Key_Escape); });
+    typeCommand(QStringLiteral("Spin()"));
+    EXPECT_TRUE(waitFor([&] { return commands.isNull(); }, 5000));
 
     // The host answers again and the script steps on.
     EXPECT_EQ(evaluateInDialog(QStringLiteral("1 + 1")), QStringLiteral("2"));
