@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -135,8 +136,11 @@ void TfrmEvaluate::EvaluateExpression()
     SetBusy(true);
     const QString text = txtExpression->currentText();
     bool failed = false;
+    const QPointer<TfrmEvaluate> alive(this);
     const QString value = EvaluateText(text, failed);
-    // The dialog may have been closed while the engine was busy; it still exists.
+    // Hiding the dialog meanwhile keeps it; only the program's end frees it.
+    if (!alive)
+        return;
     txtResult->setPlainText(value);
     if (!failed)
         txtExpression->addItem(text);
@@ -152,7 +156,10 @@ void TfrmEvaluate::ModifyActionExecute()
     const QString expression = txtExpression->currentText();
     const QString newValue = NewValueComboBox->currentText();
     bool failed = false;
+    const QPointer<TfrmEvaluate> alive(this);
     const QString value = EvaluateText(expression + QStringLiteral("=") + newValue, failed);
+    if (!alive)
+        return;
     if (!failed)
         NewValueComboBox->addItem(newValue);
     NewValueComboBox->setEditText(newValue);
