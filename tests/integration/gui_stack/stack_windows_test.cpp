@@ -68,6 +68,12 @@ struct Script {
     const char* output; // after counter was set to 42 in Inner
 };
 
+// Test names stay the same from one discovery to the next (not the parameter's address).
+void PrintTo(const Script* s, std::ostream* os)
+{
+    *os << s->language;
+}
+
 const Script VbsScript = {
     "stack.vbs", "VBScript",
     "Dim counter, bumps, p, r\n"                          // 0
