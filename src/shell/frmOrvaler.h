@@ -15,6 +15,9 @@ class QToolBar;
 class QLabel;
 class TfrmViewScripts;
 class TfrmSelectScript;
+class TfrmViewBreakPoints;
+class TfrmCodeExplorer;
+class TSyntaxMemo;
 class TScriptProject;
 class TCustomUnit;
 class TDebuggerSource;
@@ -79,6 +82,16 @@ public:
     bool AwaitingOpenedUnit = false;
     QPointer<TfrmViewScripts> ViewScriptsForm;
     QPointer<TfrmSelectScript> SelectScriptForm;
+    // The breakpoints window and the code explorer; made again by their View commands after
+    // the user closed them.
+    QPointer<TfrmViewBreakPoints> frmViewBreakPoints;
+    QPointer<TfrmCodeExplorer> frmCodeExplorer;
+    // The editor of the source shown last; changed only through SetCurrentEditor.
+    QPointer<TSyntaxMemo> CurrentEditor;
+    void SetCurrentEditor(TSyntaxMemo* editor);
+    // Creates whichever of the breakpoints window and the code explorer does not exist.
+    void CreateBreakPointAndExplorerForms();
+    bool breakPointFormsWired_ = false;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
