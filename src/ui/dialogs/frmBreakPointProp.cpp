@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -106,11 +107,11 @@ bool TfrmBreakPointProp::Execute(TBreakPoint* breakpoint, TPropMode mode)
             return false;
         WorkCopy->Assign(*breakpoint);
         FEdited = breakpoint;
-        txtCondition->setFocus();
+        FFirstFocus = txtCondition;
     } else {
         WorkCopy->SetLine(SourceManager->CaretLine());
         FEdited = nullptr;
-        txtLine->setFocus();
+        FFirstFocus = txtLine;
     }
     LoadControls();
 
@@ -155,6 +156,14 @@ bool TfrmBreakPointProp::Execute(TBreakPoint* breakpoint, TPropMode mode)
     }
     SourceManager->InvalidateActiveSource();
     return true;
+}
+
+void TfrmBreakPointProp::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A dialog picks its own first focus when shown; the field to edit first is set after that.
+    if (FFirstFocus)
+        FFirstFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmBreakPointProp::LoadControls()

@@ -41,6 +41,9 @@ public:
     QPushButton* btnCancel = nullptr;
     std::unique_ptr<TBreakPoint> WorkCopy;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void LoadControls();
     void AddUnitItem(TCustomUnit* unit);
@@ -56,4 +59,5 @@ private:
     TBreakPoint* FEdited = nullptr;
     bool FProjectGone = false;
     TPropMode FMode = pmAdd;
+    QWidget* FFirstFocus = nullptr;
 };
