@@ -75,9 +75,10 @@ TSyntaxTreeView::TSyntaxTreeView(QWidget* parent) : QTreeWidget(parent)
     // Typing goes on for a while; the outline waits for a pause rather than rebuilding per key.
     FRebuildTimer->setInterval(300);
     connect(FRebuildTimer, &QTimer::timeout, this, &TSyntaxTreeView::Rebuild);
-    connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { Locate(); });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { FCollapsed.insert(PathOf(item)); });
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { FCollapsed.remove(PathOf(item)); });
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        setCurrentItem(item);
+        Locate();
+    });
 }
 
 TSyntaxTreeView::~TSyntaxTreeView() = default;
@@ -110,6 +111,9 @@ void TSyntaxTreeView::SetSyntaxMemo(TSyntaxMemo* memo)
                         })
                      << connect(memo, &QObject::destroyed, this, [this] { SetSyntaxMemo(nullptr); });
     }
+    // The entries another editor's user collapsed say nothing about this text.
+    clear();
+    FItems.clear();
     FCollapsed.clear();
     Rebuild();
     emit MemoChanged();
@@ -157,6 +161,15 @@ void TSyntaxTreeView::Rebuild()
     const QString selectedPath = currentItem() ? PathOf(currentItem()) : QString();
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
     setUpdatesEnabled(false);
+    // Entries the user collapsed stay collapsed in the new tree; everything else is open.
+    for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it) {
+        if (it.value()->childCount() == 0)
+            continue;
+        if (it.value()->isExpanded())
+            FCollapsed.remove(PathOf(it.value()));
+        else
+            FCollapsed.insert(PathOf(it.value()));
+    }
     const bool sorting = isSortingEnabled();
     setSortingEnabled(false);
     clear();
@@ -171,16 +184,20 @@ void TSyntaxTreeView::Rebuild()
         setSortingEnabled(true);
     if (FSorted)
         sortItems(0, Qt::AscendingOrder);
-    // Entries the user collapsed stay collapsed; everything else is open.
     for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it)
         if (it.value()->childCount() > 0)
             it.value()->setExpanded(!FCollapsed.contains(PathOf(it.value())));
-    if (!selectedPath.isEmpty())
+    if (!selectedPath.isEmpty()) {
+        // Bringing the selection back must not open what the user collapsed around it.
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
         for (auto it = FItems.constBegin(); it != FItems.constEnd(); ++it)
             if (PathOf(it.value()) == selectedPath) {
                 setCurrentItem(it.value());
                 break;
             }
+        setAutoScroll(scrolls);
+    }
     if (verticalScrollBar())
         verticalScrollBar()->setValue(scroll);
     setUpdatesEnabled(true);
