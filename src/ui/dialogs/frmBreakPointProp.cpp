@@ -173,6 +173,7 @@ void TfrmBreakPointProp::LoadControls()
     SourceManager->GetUnits(units);
     for (TCustomUnit* unit : units)
         AddUnitItem(unit);
+    cbxUnits->setCurrentIndex(-1);   // the combo box picked its first item by itself
     SyncUnitSelection();
     txtLine->setText(QString::number(WorkCopy->Line() + 1));
     txtCondition->setText(WorkCopy->Condition());
@@ -187,7 +188,10 @@ void TfrmBreakPointProp::AddUnitItem(TCustomUnit* unit)
 
 void TfrmBreakPointProp::SyncUnitSelection()
 {
-    int index = WorkCopy ? cbxUnits->findData(QVariant::fromValue(static_cast<void*>(WorkCopy->UnitHandle()))) : -1;
+    // The user's pick survives units coming and going; then the breakpoint's unit, then the first.
+    int index = cbxUnits->currentIndex();
+    if (index < 0 && WorkCopy)
+        index = cbxUnits->findData(QVariant::fromValue(static_cast<void*>(WorkCopy->UnitHandle())));
     if (index < 0 && cbxUnits->count() > 0)
         index = 0;
     cbxUnits->setCurrentIndex(index);
@@ -252,6 +256,8 @@ void TfrmBreakPointProp::ProjectNotification(TScriptProject* project, TProjectNo
     case pnUnitRemoved: {
         const int index = cbxUnits->findData(QVariant::fromValue(static_cast<void*>(unit)));
         if (index >= 0) {
+            if (index == cbxUnits->currentIndex())
+                cbxUnits->setCurrentIndex(-1);
             cbxUnits->removeItem(index);
             if (WorkCopy && WorkCopy->UnitHandle() == unit)
                 WorkCopy->SetUnitHandle(nullptr);

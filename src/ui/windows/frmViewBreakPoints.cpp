@@ -181,8 +181,9 @@ TfrmViewBreakPoints::TfrmViewBreakPoints(QWidget* parent) : QWidget(parent)
     lvBreakPoints->header()->setSectionsClickable(false);
     lvBreakPoints->header()->setStretchLastSection(false);
     const int widths[] = {122, 122, 122, 65};
+    // The designed widths, but never narrower than a caption in this platform's font.
     for (int c = 0; c < TBreakPointRows::colCount; ++c)
-        lvBreakPoints->setColumnWidth(c, widths[c]);
+        lvBreakPoints->setColumnWidth(c, std::max(widths[c], lvBreakPoints->header()->sectionSizeHint(c)));
     lvBreakPoints->setContextMenuPolicy(Qt::CustomContextMenu);
     lvBreakPoints->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);

@@ -292,13 +292,17 @@ TEST_F(BreakPointsWindowTest, DisableAllRunsThroughEnableAllStopsAgainDeleteClea
 {
     QProcess* host = startStopped(QStringLiteral("all.vbs"), QString::fromLatin1(kCounting));
     TECSyntaxMemoFrame* frame = activeFrame();
-    for (int line : {5, 9}) {
+    // Line 9 is a comment: its breakpoint is not valid, and looks it in both places.
+    for (int line : {5, 9, 8}) {
         frame->ScriptText->setCursorPosition(line, 4);
         QTest::keyClick(frame->ScriptText, Qt::Key_F5);
     }
-    ASSERT_EQ(rows()->rowCount(), 2);
+    ASSERT_EQ(rows()->rowCount(), 3);
     EXPECT_EQ(cell(0, 1), QStringLiteral("6"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("10"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("9"));
+    EXPECT_EQ(rows()->ImageOf(2), TBreakPointRows::imgNotValid);
+    EXPECT_TRUE(waitFor([&] { return frame->GutterGlyphs(8).contains(ggBreakPointNoCode); }));
     TfrmViewBreakPoints* form = window->frmViewBreakPoints;
 
     // Delete on the focused first row removes it and its mark in the gutter.
@@ -306,7 +310,7 @@ TEST_F(BreakPointsWindowTest, DisableAllRunsThroughEnableAllStopsAgainDeleteClea
     form->lvBreakPoints->setCurrentIndex(rows()->index(0, 0));
     form->lvBreakPoints->setFocus();
     QTest::keyClick(form->lvBreakPoints, Qt::Key_Delete);
-    ASSERT_EQ(rows()->rowCount(), 1);
+    ASSERT_EQ(rows()->rowCount(), 2);
     EXPECT_EQ(SourceManager->BreakPoints()->Find(SourceManager->ActiveSource()->UnitHandle(), 5, nullptr), -1);
     EXPECT_TRUE(waitFor([&] { return !frame->GutterGlyphs(5).contains(ggBreakPointEnabled) &&
                                      frame->GutterGlyphs(9).contains(ggBreakPointEnabled); }));
@@ -318,11 +322,19 @@ TEST_F(BreakPointsWindowTest, DisableAllRunsThroughEnableAllStopsAgainDeleteClea
     EXPECT_TRUE(waitFor([&] { return frame->GutterGlyphs(9).contains(ggBreakPointDisabled); }));
     form->EnableAll->trigger();
     EXPECT_EQ(rows()->ImageOf(0), TBreakPointRows::imgEnabled);
+    EXPECT_EQ(rows()->ImageOf(1), TBreakPointRows::imgNotValid);   // no code: stays not enabled
+    EXPECT_FALSE(SourceManager->BreakPoints()->Items(1)->GetEnabled());
     run();
     ASSERT_TRUE(waitFor([&] { return stoppedAt(9); })) << "Enable All did not bring the stop back";
     EXPECT_EQ(value(QStringLiteral("i")), QStringLiteral("1"));
 
-    // "Enabled" in the context menu on the row toggles just that breakpoint.
+    // "Enabled" in the context menu on the row toggles just that breakpoint; on a line
+    // without code it cannot enable it.
+    form->lvBreakPoints->setCurrentIndex(rows()->index(1, 0));
+    form->PrepareItemPopup();
+    EXPECT_FALSE(form->ChangeEnabled->isChecked());
+    form->ChangeEnabled->trigger();
+    EXPECT_EQ(rows()->ImageOf(1), TBreakPointRows::imgNotValid);
     form->lvBreakPoints->setCurrentIndex(rows()->index(0, 0));
     form->PrepareItemPopup();
     ASSERT_TRUE(form->ChangeEnabled->isVisible());
@@ -387,12 +399,29 @@ TEST_F(BreakPointsWindowTest, AddedForAUnitWithoutATabOpensItInTheBackground)
     ASSERT_TRUE(waitFor([&] { return SourceManager->InBreak() && SourceManager->ExecUnit == block; }))
         << "did not stop in the script block";
     EXPECT_EQ(SourceManager->ExecLine(), 1);
-    window->action("StopDebug")->trigger();
-    ASSERT_TRUE(host->waitForFinished(20000));
+
+    // Editing shows the breakpoint's own unit. When the host ends while the dialog is open,
+    // the breakpoint goes with it and OK can change nothing any more.
+    propertiesOfRow(0, [&](TfrmBreakPointProp* d) {
+        EXPECT_EQ(d->cbxUnits->currentData().value<void*>(), static_cast<void*>(block));
+        EXPECT_EQ(d->txtLine->text(), QStringLiteral("2"));
+        host->kill();
+        EXPECT_TRUE(waitFor([&] { return !d->btnOk->isEnabled(); })) << "OK stayed enabled";
+        d->txtLine->setText(QStringLiteral("3"));
+        d->accept();
+    });
+    EXPECT_TRUE(waitFor([&] { return rows()->rowCount() == 0; }));
+    EXPECT_EQ(SourceManager->BreakPoints()->Count(), 0);
 }
 
 TEST_F(BreakPointsWindowTest, WindowsClosedWithEscComeBackThroughTheirCommands)
 {
+    // Without a project, Insert in the empty window opens nothing.
+    window->frmViewBreakPoints->lvBreakPoints->setFocus();
+    QTest::keyClick(window->frmViewBreakPoints->lvBreakPoints, Qt::Key_Insert);
+    EXPECT_FALSE(window->frmViewBreakPoints->AddSourceBreakPoint->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
     QProcess* host = startStopped(QStringLiteral("esc.vbs"), QString::fromLatin1(kCounting));
     activeFrame()->ScriptText->setCursorPosition(9, 4);
     QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F5);
