@@ -248,7 +248,7 @@ TEST_F(BreakPointsWindowTest, ConditionAndPassCountEditedInTheDialogMoveTheStop)
     whenDialogShown(
         [](TfrmBreakPointProp* d) {
             EXPECT_EQ(d->txtLine->text(), QStringLiteral("10"));
-            EXPECT_EQ(QApplication::focusWidget(), d->txtCondition);
+            EXPECT_EQ(d->focusWidget(), d->txtCondition);
             QTest::keyClicks(d->txtCondition, QStringLiteral("i = 5"));
             QTest::keyClick(d->txtCondition, Qt::Key_Return);   // OK is the default button
         },
