@@ -276,12 +276,26 @@ TEST_F(BreakPointsWindowTest, ConditionAndPassCountEditedInTheDialogMoveTheStop)
     ASSERT_TRUE(waitFor([&] { return stoppedAt(9); }));
     EXPECT_EQ(value(QStringLiteral("i")), QStringLiteral("11"));
 
+    // Moved to another line in the dialog, it stops there and no longer where it was.
+    propertiesOfRow(0, [](TfrmBreakPointProp* d) {
+        d->txtLine->setText(QStringLiteral("6"));
+        d->txtPassCount->setText(QStringLiteral("0"));
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(cell(0, 1), QStringLiteral("6"));
+    EXPECT_EQ(rows()->ImageOf(0), TBreakPointRows::imgEnabled);
+    run();
+    ASSERT_TRUE(waitFor([&] { return SourceManager->InBreak(); }));
+    EXPECT_EQ(SourceManager->ExecLine(), 5);
+    EXPECT_EQ(value(QStringLiteral("i")), QStringLiteral("12"));
+    EXPECT_TRUE(waitFor([&] { return !activeFrame()->GutterGlyphs(9).contains(ggBreakPointEnabled); }));
+
     // Cancel changes nothing.
     propertiesOfRow(0, [](TfrmBreakPointProp* d) {
         d->txtPassCount->setText(QStringLiteral("1"));
         QTest::mouseClick(d->btnCancel, Qt::LeftButton);
     });
-    EXPECT_EQ(SourceManager->BreakPoints()->Items(0)->PassCount(), 3);
+    EXPECT_EQ(SourceManager->BreakPoints()->Items(0)->PassCount(), 0);
 
     window->action("StopDebug")->trigger();
     ASSERT_TRUE(host->waitForFinished(20000));
