@@ -223,6 +223,29 @@ TEST_F(CodeExplorerTest, JScriptFunctionsNestAndSort)
     EXPECT_FALSE(explorer->LocateCodeAction->isEnabled());
 }
 
+TEST_F(CodeExplorerTest, PageTagsWithTheirScripts)
+{
+    load("<html><body bgcolor=\"white\">\n"
+         "<script language=\"vbscript\">\n"
+         "Sub Clicked\n"
+         "End Sub\n"
+         "</script>\n"
+         "</body></html>\n",
+         "HTML with scripts");
+    ASSERT_EQ(top(), QStringList{"html"});
+    QTreeWidgetItem* body = topItem("html")->child(0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->text(0), QStringLiteral("body"));
+    EXPECT_TRUE(texts(body).contains(QStringLiteral("bgcolor=\"white\"")));
+    // The page's script is analysed as VBScript: its sub is an entry under the script tag.
+    QTreeWidgetItem* script = nullptr;
+    for (int i = 0; i < body->childCount(); ++i)
+        if (body->child(i)->text(0) == QStringLiteral("script"))
+            script = body->child(i);
+    ASSERT_NE(script, nullptr);
+    EXPECT_TRUE(texts(script).contains(QStringLiteral("Sub Clicked"))) << texts(script).join(u',').toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
