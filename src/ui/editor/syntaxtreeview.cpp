@@ -109,7 +109,18 @@ void TSyntaxTreeView::SetSyntaxMemo(TSyntaxMemo* memo)
                             if (FAutoSynchronize)
                                 SynchronizeToCaret();
                         })
-                     << connect(memo, &QObject::destroyed, this, [this] { SetSyntaxMemo(nullptr); });
+                     << connect(memo, &QObject::destroyed, this, [this] {
+                            // The editor is half gone: forget it without asking it anything.
+                            for (const QMetaObject::Connection& c : FConnections)
+                                disconnect(c);
+                            FConnections.clear();
+                            FMemo = nullptr;
+                            FRebuildTimer->stop();
+                            clear();
+                            FItems.clear();
+                            FRoot.reset();
+                            emit MemoChanged();
+                        });
     }
     // The entries another editor's user collapsed say nothing about this text.
     clear();

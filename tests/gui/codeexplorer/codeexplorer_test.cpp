@@ -223,6 +223,20 @@ TEST_F(CodeExplorerTest, JScriptFunctionsNestAndSort)
     EXPECT_FALSE(explorer->LocateCodeAction->isEnabled());
 }
 
+TEST_F(CodeExplorerTest, AnEditorThatGoesAwayLeavesAnEmptyTree)
+{
+    load(kVBScript, "VB script");
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    frame->ScriptText->append(QStringLiteral("Sub Pending\nEnd Sub\n"));   // a rebuild is due
+    delete frame;
+    frame = nullptr;
+    EXPECT_EQ(tree->SyntaxMemo(), nullptr);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(explorer->LocateCodeAction->isEnabled());
+    QTest::qWait(400);   // past the rebuild delay: nothing may touch the dead editor
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
 TEST_F(CodeExplorerTest, PageTagsWithTheirScripts)
 {
     load("<html><body bgcolor=\"white\">\n"
