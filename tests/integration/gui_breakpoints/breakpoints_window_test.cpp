@@ -17,6 +17,7 @@
 #include "ui/windows/frmCodeExplorer.h"
 #include "ui/windows/frmViewBreakPoints.h"
 #include "ui/windows/frmViewScripts.h"
+#include "util/trace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -329,6 +330,19 @@ TEST_F(BreakPointsWindowTest, DisableAllRunsThroughEnableAllStopsAgainDeleteClea
     EXPECT_TRUE(waitFor([&] { return !frame->GutterGlyphs(5).contains(ggBreakPointEnabled) &&
                                      frame->GutterGlyphs(9).contains(ggBreakPointEnabled); }));
 
+    // Moving a breakpoint onto another one fails after the dialog closed: both stay as they were.
+    QStringList traced;
+    const TraceSink previous = SetTraceSink([&](const QString& line) { traced << line; });
+    propertiesOfRow(0, [](TfrmBreakPointProp* d) {
+        d->txtLine->setText(QStringLiteral("9"));
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    });
+    SetTraceSink(previous);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("10"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("9"));
+    EXPECT_EQ(SourceManager->BreakPoints()->Items(0)->Line(), 9);
+    EXPECT_TRUE(traced.join(u'\n').contains(QStringLiteral("Duplicate breakpoints"))) << traced.join(u'\n').toStdString();
+
     form->PrepareItemPopup();
     ASSERT_TRUE(form->DisableAll->isEnabled());
     form->DisableAll->trigger();
@@ -408,6 +422,16 @@ TEST_F(BreakPointsWindowTest, AddedForAUnitWithoutATabOpensItInTheBackground)
     EXPECT_EQ(tabs->count(), tabsBefore + 1);
     EXPECT_EQ(SourceManager->ActiveSource(), shown);
     EXPECT_EQ(tabs->currentIndex(), SourceManager->IndexOfSource(shown));
+
+    // A double-click on the row shows the breakpoint's line in its own tab.
+    QTreeView* list = window->frmViewBreakPoints->lvBreakPoints;
+    const QPoint at = list->visualRect(rows()->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_NE(SourceManager->ActiveSource(), shown);
+    EXPECT_EQ(SourceManager->ActiveSource()->UnitHandle(), block);
+    EXPECT_EQ(activeFrame()->CaretLine(), 1);
+    EXPECT_EQ(tabs->currentIndex(), SourceManager->IndexOfSource(SourceManager->ActiveSource()));
 
     run();
     ASSERT_TRUE(waitFor([&] { return SourceManager->InBreak() && SourceManager->ExecUnit == block; }))
