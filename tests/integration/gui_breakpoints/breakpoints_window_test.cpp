@@ -19,6 +19,7 @@
 #include "ui/windows/frmViewScripts.h"
 #include "util/trace.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -109,6 +110,8 @@ protected:
         ASSERT_NE(DebugManager, nullptr);
         ASSERT_NE(window->frmViewBreakPoints, nullptr);
         ASSERT_NE(window->frmCodeExplorer, nullptr);
+        // Every row change the list's notifications cause must be a well-formed model change.
+        new QAbstractItemModelTester(rows(), QAbstractItemModelTester::FailureReportingMode::Fatal, rows());
     }
     void TearDown() override
     {
