@@ -118,10 +118,28 @@ void TBreakPoints::Modify(TBreakPoint* breakpoint, TBreakPoint* newValues)
         && Find(newValues->UnitHandle(), newValues->Line(), nullptr) >= 0)
         throw EBreakPointError(QStringLiteral("Duplicate breakpoints"));
     m_manager->BreakPointChanged(newValues, changes);
+    const bool moved = (changes & (bcUnit | bcLine)) != 0;
+    if (moved) {
+        // The engine keeps its breakpoints on code, by place: a breakpoint that moves is set at
+        // its new place and cleared at its old one, or the script would go on stopping where
+        // the user no longer has a breakpoint and never stop where he put it. A failure to set
+        // it propagates with the list unchanged.
+        m_manager->AddBreakPoint(newValues);
+        try {
+            m_manager->RemoveBreakPoint(breakpoint);
+        } catch (const std::exception& e) {
+            TraceException(QStringLiteral("TBreakPoints"), QStringLiteral("Modify"),
+                           QStringLiteral("RemoveBreakPoint"), e);
+        }
+    }
     Notify(breakpoint, newValues, bnChanged);
     // A listener may have deleted the breakpoint meanwhile.
-    if (IndexOf(breakpoint) >= 0)
+    if (IndexOf(breakpoint) >= 0) {
         breakpoint->Assign(*newValues);
+        // Whether code stands at the place is the engine's latest answer, when it was asked.
+        if (moved || (changes & bcEnabled) != 0)
+            breakpoint->SetIsNotValid(newValues->IsNotValid());
+    }
 }
 
 void TBreakPoints::DeleteAt(TCustomUnit* unit, int line)

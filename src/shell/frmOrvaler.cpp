@@ -16,6 +16,11 @@
 #include "ui/windows/frmEvaluate.h"
 #include "ui/windows/frmSelectScript.h"
 #include "ui/windows/frmViewScripts.h"
+#include "ui/windows/frmCodeExplorer.h"
+#include "ui/windows/frmViewBreakPoints.h"
+#include "ui/dialogs/frmBreakPointProp.h"
+#include "ui/editor/syntaxmemo.h"
+#include "ui/editor/syntaxtreeview.h"
 #include "util/trace.h"
 #include "shell/EditorCommands.h"
 #include "shell/MainCommands.h"
@@ -108,6 +113,58 @@ void TfrmOrvaler::FormCreate()
     SetFormParentControl(SelectScriptForm, dockPanel(QStringLiteral("RunningScriptsDockPanel")));
     SelectScriptForm->Start();
     createStackWindows();
+    CreateBreakPointAndExplorerForms();
+}
+
+void TfrmOrvaler::CreateBreakPointAndExplorerForms()
+{
+    if (!frmCodeExplorer) {
+        frmCodeExplorer = new TfrmCodeExplorer(this);
+        SetFormParentControl(frmCodeExplorer, dockPanel(QStringLiteral("CodeExplorerPanel")));
+        frmCodeExplorer->SyntaxTree->SetSyntaxMemo(CurrentEditor);
+        frmCodeExplorer->UpdateActions();
+    }
+    if (!frmViewBreakPoints) {
+        frmViewBreakPoints = new TfrmViewBreakPoints(this);
+        SetFormParentControl(frmViewBreakPoints, dockPanel(QStringLiteral("BreakpointListDockPanel")));
+    }
+    if (breakPointFormsWired_)
+        return;
+    breakPointFormsWired_ = true;
+    // A window closed with Esc is made again by its View command rather than leaving the
+    // panel empty; these run after the panel itself was shown.
+    for (const char* command : {"ViewBreakPoints", "CodeExplorerAction"})
+        connect(action(QString::fromLatin1(command)), &QAction::triggered, this, [this] {
+            CreateBreakPointAndExplorerForms();
+        });
+    connect(action(QStringLiteral("AddSourceBreakPoint")), &QAction::triggered, this, [this] {
+        action(QStringLiteral("ViewBreakPoints"))->trigger();
+        if (frmViewBreakPoints)
+            frmViewBreakPoints->AddSourceBreakPointExecute();
+    });
+    TFrameSourceEditor::SetBreakPointPropertiesHandler([this](TBreakPoint* breakpoint) {
+        try {
+            TfrmBreakPointProp dialog(this);
+            dialog.Execute(breakpoint, pmEdit);
+        } catch (const std::exception& e) {
+            TraceException(QStringLiteral("TECSyntaxMemoFrame.BreakpointPropertiesActionExecute"), e);
+        }
+    });
+}
+
+void TfrmOrvaler::SetCurrentEditor(TSyntaxMemo* editor)
+{
+    if (CurrentEditor.data() == editor)
+        return;
+    CurrentEditor = editor;
+    try {
+        if (frmCodeExplorer) {
+            frmCodeExplorer->SyntaxTree->SetSyntaxMemo(editor);
+            frmCodeExplorer->UpdateActions();
+        }
+    } catch (const std::exception& e) {
+        TraceException(QStringLiteral("TfrmOrvaler.SetCurrentEditor frmCodeExplorer.SyntaxTree.SyntaxMemo"), e);
+    }
 }
 
 void TfrmOrvaler::Teardown()
@@ -123,6 +180,7 @@ void TfrmOrvaler::Teardown()
     ResumeAllProjects();
     ActivateProjectHook = nullptr;
     BringApplicationToFrontHook = nullptr;
+    TFrameSourceEditor::SetBreakPointPropertiesHandler(nullptr);
     delete ViewScriptsForm.data();
     delete SelectScriptForm.data();
     delete CallStackForm.data();
@@ -214,12 +272,15 @@ void TfrmOrvaler::HandleProjectNotification(TScriptProject* project, TProjectNot
 void TfrmOrvaler::HandleSourceNotification(TSourceManager*, TDebuggerSource* source, TSourceEvent event)
 {
     if (event == seShowSource) {
-        if (TECSyntaxMemoFrame* frame = source ? TFrameSourceEditor::FrameOf(source->Frame()) : nullptr)
+        TECSyntaxMemoFrame* shown = source ? TFrameSourceEditor::FrameOf(source->Frame()) : nullptr;
+        SetCurrentEditor(shown ? shown->ScriptText : nullptr);
+        if (TECSyntaxMemoFrame* frame = shown)
             frame->BindCommands(action(QStringLiteral("ToggleBreakPointAction")), action(QStringLiteral("RunToCursor")),
                                 action(QStringLiteral("AddSourceWatch")), action(QStringLiteral("Evaluate")),
                                 action(QStringLiteral("CodeExplorerAction")));
         UpdateCaption(source && source->UnitHandle() ? source->UnitHandle()->FileName() : QString());
     } else if (event == seSourceClosed) {
+        SetCurrentEditor(nullptr);
         UpdateCaption(QString());
     }
     // The active source may change only after the notification; look again once it settles.

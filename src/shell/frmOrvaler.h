@@ -18,6 +18,9 @@ class TfrmSelectScript;
 class TfrmCallStack;
 class TfrmCommandWindow;
 class TfrmEvaluate;
+class TfrmViewBreakPoints;
+class TfrmCodeExplorer;
+class TSyntaxMemo;
 class TScriptProject;
 class TCustomUnit;
 class TDebuggerSource;
@@ -90,6 +93,16 @@ public:
     TfrmCallStack* GetCallStackForm();
     TfrmCommandWindow* GetCommandWindowForm();
     TfrmEvaluate* GetEvaluateForm();
+    // The breakpoints window and the code explorer; made again by their View commands after
+    // the user closed them.
+    QPointer<TfrmViewBreakPoints> frmViewBreakPoints;
+    QPointer<TfrmCodeExplorer> frmCodeExplorer;
+    // The editor of the source shown last; changed only through SetCurrentEditor.
+    QPointer<TSyntaxMemo> CurrentEditor;
+    void SetCurrentEditor(TSyntaxMemo* editor);
+    // Creates whichever of the breakpoints window and the code explorer does not exist.
+    void CreateBreakPointAndExplorerForms();
+    bool breakPointFormsWired_ = false;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;

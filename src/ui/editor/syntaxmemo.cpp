@@ -91,6 +91,7 @@ QString TSyntaxMemo::SelectionText() const {
 void TSyntaxMemo::SetAnalyzer(const TSyntAnalyzer *analyzer) {
   FAnalyzer = analyzer;
   FAnalysisDirty = true;
+  emit AnalyzerChanged();
 }
 
 const TSyntAnalysis &TSyntaxMemo::Analysis() {

@@ -78,6 +78,8 @@ signals:
   void TokenHintRequested(int tokenIndex, const QPoint &globalPos);
   void GutterHintRequested(int line, const QPoint &globalPos);
   void HintHidden();
+  // The analyzer behind the token list changed (another lexer was chosen).
+  void AnalyzerChanged();
   void KeyHandled();
 
 protected:

@@ -91,9 +91,17 @@ TEST_F(BreakPointsTest, ModifySendsTheChangeSet)
         values.Assign(*bp);
         c.change(values);
         list->Modify(bp, &values);
-        ASSERT_EQ(project.Calls.size(), 1) << c.what;
+        ASSERT_GE(project.Calls.size(), 1) << c.what;
         EXPECT_TRUE(project.Calls[0].endsWith(QStringLiteral(" %1").arg(c.expected)))
             << c.what << ": " << project.Calls[0].toStdString();
+        // A breakpoint that moves is set at its new place and cleared at its old one.
+        const bool moved = (c.expected & (bcUnit | bcLine)) != 0;
+        ASSERT_EQ(project.Calls.size(), moved ? 3 : 1) << c.what;
+        if (moved) {
+            EXPECT_EQ(project.Calls[1].toStdString(),
+                      QStringLiteral("AddBreakPoint %1:%2").arg(values.UnitHandle()->Name()).arg(values.Line()).toStdString());
+            EXPECT_EQ(project.Calls[2].toStdString(), QStringLiteral("RemoveBreakPoint %1:1").arg(unitA->Name()).toStdString());
+        }
         EXPECT_EQ(TBreakPoints::Changes(*bp, values), 0) << c.what << " was not copied";
     }
 }
