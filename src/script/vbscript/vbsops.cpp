@@ -456,6 +456,9 @@ int16_t toInteger(const Variant& v)
 
 uint8_t toByte(const Variant& v)
 {
+    // True is all bits set, which as a byte is 255.
+    if (v.type() == VarType::Boolean)
+        return v.rawBool() ? 255 : 0;
     const double d = roundBankers(v.toDouble());
     if (!(d >= 0 && d <= 255))
         overflow();
