@@ -299,6 +299,8 @@ JS_NATIVE(arraySort)
             items.push_back(std::move(v));
     }
     Value cmp = args[0];
+    if (cmp.isNull())
+        cmp = Value(); // sort(null) is the default order
     if (!cmp.isUndefined() && !(cmp.isObject() && cmp.asObject()->isCallable()))
         I.throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));
     auto less = [&](const Value& x, const Value& y) -> bool {

@@ -438,8 +438,8 @@ double localToUtc(double t)
 
 void installDate(Interp& I)
 {
-    auto proto = makeRef<JsDate>(I.objectProto.get(), NAN);
-    proto->cls = ObjClass::Object;
+    // The prototype is itself a date, at time 0.
+    auto proto = makeRef<JsDate>(I.objectProto.get(), 0);
     I.dateProto = proto;
     auto ctor = I.newNative("Date", dateCtor, 7);
     ctor->defineOwn(I.a.prototype, Value(proto), ReadOnly | DontEnum | DontDelete);

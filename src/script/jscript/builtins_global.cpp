@@ -5,7 +5,7 @@ namespace orval::script::js {
 
 namespace {
 
-const char* errorNames[] = {"Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError"};
+const char* errorNames[] = {"Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError", "RegExpError"};
 
 // new Error(message) as ECMAScript has it, and JScript's new Error(number, description).
 JS_NATIVE(errorCtor)

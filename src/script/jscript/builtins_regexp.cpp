@@ -29,7 +29,7 @@ std::shared_ptr<regex::Regex> compileOrThrow(Interp& I, const QString& pattern, 
     regex::CompileError err;
     auto re = regex::Regex::compile(pattern, f, &err);
     if (!re)
-        I.throwError(ErrorType::SyntaxError, err.number, err.message);
+        I.throwError(ErrorType::RegExpError, err.number, err.message);
     return re;
 }
 

@@ -11,8 +11,7 @@ QString thisString(Interp& I, const Value& thisv)
         return thisv.str();
     if (thisv.isObject() && thisv.asObject()->cls == ObjClass::String)
         return static_cast<JsPrimitiveObject*>(thisv.asObject())->primitive.str();
-    if (thisv.isNullish())
-        I.throwError(ErrorType::TypeError, 5007, QStringLiteral("Object expected"));
+    // null and undefined are used as their names (`slice.call(null, 1, 3)` is "ul").
     return I.toString(thisv);
 }
 

@@ -607,7 +607,7 @@ Program* Interp::compile(const QString& text, const QString& name, const QString
     Document* d = doc.get();
     documents.push_back(std::move(doc));
     try {
-        std::unique_ptr<Program> p = parseProgram(d, mode, params);
+        std::unique_ptr<Program> p = parseProgram(d, mode, params, &conditionalCompilation);
         programs.push_back(std::move(p));
         listedDocuments.push_back(d);
         return programs.back().get();

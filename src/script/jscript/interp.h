@@ -13,7 +13,7 @@
 
 namespace orval::script::js {
 
-enum class ErrorType { Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError, Count };
+enum class ErrorType { Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError, RegExpError, Count };
 
 // A JScript exception in flight.
 struct JsThrow {
@@ -119,6 +119,7 @@ public:
 
     // ---- code ---------------------------------------------------------------------
     // Compiles into a new document; throws ScriptError for a syntax error.
+    bool conditionalCompilation = false; // @cc_on seen: later code (eval too) keeps it
     Program* compile(const QString& text, const QString& name, const QString& url, ParseMode mode,
                      const std::vector<JsString*>& params = {});
     QString nextBlockName();

@@ -54,6 +54,8 @@ public:
         return std::move(prog_);
     }
 
+    Lexer& lexer() { return lex_; }
+
 private:
     // ---- tokens ---------------------------------------------------------------------
     void advance()
@@ -257,22 +259,25 @@ private:
             return finishStmt(prog_->make<DebuggerStmt>(), start);
         }
         case T::Function: {
+            // `function () {}` as a statement: an anonymous function expression.
+            {
+                Token save = tok_;
+                Lexer saveLex = lex_;
+                uint32_t savePrev = prevEnd_;
+                advance();
+                const bool anonymous = is(T::LParen);
+                lex_ = saveLex;
+                tok_ = save;
+                prevEnd_ = savePrev;
+                if (anonymous)
+                    goto expressionStatement;
+            }
             advance();
             uint32_t nameStart = tok_.start;
             JsString* name = identifierName();
             FunctionInfo* f = functionRest(name, start, false);
             Q_UNUSED(nameStart);
-            FunctionInfo* owner = fn();
-            if (owner->isProgram) {
-                owner->decls.push_back({f, -1});
-            } else {
-                int slot = owner->slotOf(name);
-                if (slot < 0) {
-                    owner->slotNames.push_back(name);
-                    slot = int(owner->slotNames.size() - 1);
-                }
-                owner->decls.push_back({f, slot});
-            }
+            declareFunction(f, name);
             return prog_->make<FunctionDeclStmt>();
         }
         case T::Ident: {
@@ -306,13 +311,29 @@ private:
             prevEnd_ = savePrev;
             [[fallthrough]];
         }
-        default: {
+        default:
+        expressionStatement: {
             pendingLabels_.clear();
             auto* s = prog_->make<ExprStmt>();
             s->expr = expression(false);
             semicolon();
             return finishStmt(s, start);
         }
+        }
+    }
+
+    void declareFunction(FunctionInfo* f, JsString* name)
+    {
+        FunctionInfo* owner = fn();
+        if (owner->isProgram) {
+            owner->decls.push_back({f, -1});
+        } else {
+            int slot = owner->slotOf(name);
+            if (slot < 0) {
+                owner->slotNames.push_back(name);
+                slot = int(owner->slotNames.size() - 1);
+            }
+            owner->decls.push_back({f, slot});
         }
     }
 
@@ -597,7 +618,9 @@ private:
         Expr* left = conditional(noIn);
         if (is(T::Assign) || compoundOp(tok_.type) != BinOp::None) {
             BinOp op = compoundOp(tok_.type);
-            if (!left->isReference())
+            // A call result is a target too: host objects take `d.Item(k) = v`; on
+            // script values it fails when it runs.
+            if (!left->isReference() && left->kind != Expr::Call)
                 fail(5008, "Illegal assignment");
             advance();
             auto* a = prog_->make<AssignExpr>();
@@ -923,6 +946,10 @@ private:
             auto* f = prog_->make<FunctionExpr>();
             f->pos = start;
             f->info = functionRest(name, start, true);
+            // JScript also declares a named function expression in the enclosing scope,
+            // as if it were a declaration there.
+            if (name)
+                declareFunction(f->info, name);
             return f;
         }
         case T::Eof:
@@ -998,10 +1025,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<Program> parseProgram(Document* document, ParseMode mode, const std::vector<JsString*>& params)
+std::unique_ptr<Program> parseProgram(Document* document, ParseMode mode, const std::vector<JsString*>& params,
+                                      bool* conditionalCompilation)
 {
     Parser p(document, mode);
-    return p.run(params);
+    if (conditionalCompilation)
+        p.lexer().setConditionalCompilation(*conditionalCompilation);
+    auto program = p.run(params);
+    if (conditionalCompilation)
+        *conditionalCompilation = p.lexer().conditionalCompilation();
+    return program;
 }
 
 } // namespace orval::script::js

@@ -17,6 +17,6 @@ print(/(\w)\1/.exec("abccd")[0], /[a-c-e]+/.exec("xx-ab-c")[0]); // expect: cc -
 var empty = /x*/g, n = 0;
 while (empty.exec("abc") && n < 10) n++;
 print(n); // expect: 4
-try { new RegExp("(unclosed"); } catch (e) { print(e.name, e.message); } // expect: SyntaxError Expected ')' in regular expression
+try { new RegExp("(unclosed"); } catch (e) { print(e.name, e.message); } // expect: RegExpError Expected ')' in regular expression
 try { new RegExp("a", "gg"); } catch (e) { print(e.message); } // expect: Syntax error in regular expression
 print(/a/.exec("b"), "aBc".replace(/b/i, "_")); // expect: null a_c
