@@ -1114,7 +1114,12 @@ bool findBuiltinConstant(const QString& lower, Variant& out)
 {
     static const QHash<QString, Variant> constants = [] {
         QHash<QString, Variant> c;
-        auto L = [&](const char* n, int32_t v) { c.insert(QString::fromLatin1(n), Variant(v)); };
+        // The language's numeric constants are Integers where the value fits one; the
+        // colours and vbObjectError are Longs.
+        auto L = [&](const char* n, int32_t v) {
+            c.insert(QString::fromLatin1(n), v >= -32768 && v <= 32767 ? Variant(int16_t(v)) : Variant(v));
+        };
+        auto Long = [&](const char* n, int32_t v) { c.insert(QString::fromLatin1(n), Variant(v)); };
         auto S = [&](const char* n, const QString& v) { c.insert(QString::fromLatin1(n), Variant(v)); };
         S("vbcrlf", QStringLiteral("\r\n"));
         S("vbnewline", QStringLiteral("\r\n"));
@@ -1126,7 +1131,7 @@ bool findBuiltinConstant(const QString& lower, Variant& out)
         S("vbback", QStringLiteral("\b"));
         S("vbformfeed", QStringLiteral("\f"));
         S("vbverticaltab", QStringLiteral("\v"));
-        L("vbobjecterror", int32_t(0x80040000));
+        Long("vbobjecterror", int32_t(0x80040000));
         c.insert(QStringLiteral("vbtrue"), Variant(int16_t(-1)));
         c.insert(QStringLiteral("vbfalse"), Variant(int16_t(0)));
         L("vbusedefault", -2);
@@ -1148,8 +1153,8 @@ bool findBuiltinConstant(const QString& lower, Variant& out)
         L("vbmsgboxsetforeground", 65536); L("vbmsgboxright", 524288); L("vbmsgboxrtlreading", 1048576);
         L("vbok", 1); L("vbcancel", 2); L("vbabort", 3); L("vbretry", 4); L("vbignore", 5);
         L("vbyes", 6); L("vbno", 7);
-        L("vbblack", 0); L("vbred", 255); L("vbgreen", 65280); L("vbyellow", 65535);
-        L("vbblue", 16711680); L("vbmagenta", 16711935); L("vbcyan", 16776960); L("vbwhite", 16777215);
+        Long("vbblack", 0); Long("vbred", 255); Long("vbgreen", 65280); Long("vbyellow", 65535);
+        Long("vbblue", 16711680); Long("vbmagenta", 16711935); Long("vbcyan", 16776960); Long("vbwhite", 16777215);
         return c;
     }();
     auto it = constants.constFind(lower);
