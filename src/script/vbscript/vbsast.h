@@ -183,8 +183,9 @@ struct AssignStmt : Stmt {
 
 struct CallStmt : Stmt {
     ExprP call; // CallExpr, IdentExpr or MemberExpr
+    bool conversion = false; // `Call CByte(1)`: a conversion's result cannot be dropped
     Flow exec(Interp& in) override;
-    void resolve(Resolver& r) override { call->resolve(r); }
+    void resolve(Resolver& r) override;
 };
 
 struct DimItem {

@@ -364,8 +364,23 @@ Flow AssignStmt::exec(Interp& in)
     return Flow::Normal;
 }
 
+void CallStmt::resolve(Resolver& r)
+{
+    call->resolve(r);
+    auto* c = exprAs<CallExpr, ExprKind::Call>(call.get());
+    auto* id = c ? exprAs<IdentExpr, ExprKind::Ident>(c->base.get()) : nullptr;
+    if (id && id->res == Res::Builtin) {
+        static const QStringList conversions = {"cbool", "cbyte", "ccur", "cdate", "cdbl", "cint", "clng", "csng", "cstr"};
+        conversion = conversions.contains(id->lower);
+    }
+}
+
 Flow CallStmt::exec(Interp& in)
 {
+    if (conversion) [[unlikely]] {
+        call->eval(in);
+        in.raise(458);
+    }
     if (auto* id = exprAs<IdentExpr, ExprKind::Ident>(call.get())) {
         const bool callable = (id->res == Res::Global && id->global->proc) || id->res == Res::Builtin ||
                               id->res == Res::MeMember || (id->res == Res::Global && id->global->value.isObject());

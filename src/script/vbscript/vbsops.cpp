@@ -404,8 +404,14 @@ int compareValues(const Variant& a0, const Variant& b0, bool textCompare)
         return cmpStr(a.rawString(), QString(), textCompare);
     if (ta == VarType::Empty && tb == VarType::String)
         return cmpStr(QString(), b.rawString(), textCompare);
-    if (isNumericKind(ta) && isNumericKind(tb))
+    if (isNumericKind(ta) && isNumericKind(tb)) {
+        // A Single against a Double compares at Single precision: CSng(0.001 * 0.001) = 0.000001.
+        if ((ta == VarType::Single && tb == VarType::Double) || (ta == VarType::Double && tb == VarType::Single)) {
+            const float x = float(a.toDouble()), y = float(b.toDouble());
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
         return cmpNum(a, b);
+    }
     if (ta == VarType::String && isNumericKind(tb))
         return 1; // a number is less than any string
     if (isNumericKind(ta) && tb == VarType::String)

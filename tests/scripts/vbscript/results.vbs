@@ -74,3 +74,21 @@ WScript.Echo a(2)   ' expect: Jello
 On Error Resume Next
 Mid(s, 9) = "x"
 WScript.Echo Err.Number, s   ' expect: 5 aXYZe12
+On Error GoTo 0
+
+' Null and out-of-range arguments of the built-ins.
+Function ErrOf(code)
+  On Error Resume Next
+  Execute code
+  ErrOf = Err.Number
+End Function
+WScript.Echo ErrOf("x = InStr(Null, ""abc"", ""b"")"), ErrOf("x = InStr(1, ""abc"", ""b"", 2)"), ErrOf("x = InStr(1, ""abc"", ""b"", Null)")   ' expect: 94 5 94
+WScript.Echo ErrOf("x = InStrRev(""abc"", ""b"", Null)"), ErrOf("x = InStrRev(""abc"", ""b"", -1, 3)"), ErrOf("x = Mid(""abc"", Null)")   ' expect: 94 5 94
+WScript.Echo ErrOf("x = Split(Null)"), ErrOf("x = Replace(Null, ""a"", ""b"")"), ErrOf("x = Sgn(Null)"), ErrOf("x = MonthName(Null)")   ' expect: 94 94 94 94
+WScript.Echo ErrOf("x = Weekday(Now, Null)"), ErrOf("x = Weekday(Now, 8)"), ErrOf("x = FormatNumber(Null)"), ErrOf("x = FormatCurrency(Null)")   ' expect: 94 5 94 13
+WScript.Echo ErrOf("x = Mid(""abc"", 0)"), ErrOf("x = Replace(""abc"", ""a"", ""b"", 0)"), ErrOf("Call CByte(1)"), ErrOf("CStr 1"), ErrOf("Call Len(1)")   ' expect: 5 5 458 458 0
+WScript.Echo IsNull(DateAdd("q", 1, Null)), IsNull(Mid(Null, 1)), IsNull(InStr(Null, "a")), IsNull(Weekday(Null))   ' expect: True True True True
+
+' Result types.
+WScript.Echo TypeName(Round(True)), Round(True), TypeName(Fix(True)), Int(True), TypeName(Int(False))   ' expect: Boolean True Integer -1 Integer
+WScript.Echo CSng(0.001 * 0.001) = 0.000001, CSng(0.1) = 0.1, CDbl(CSng(0.1)) = 0.1   ' expect: True True False
