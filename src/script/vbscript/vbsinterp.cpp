@@ -866,7 +866,8 @@ void CallExpr::assign(Interp& in, Variant&& value, bool isSet)
 
 Variant NewExpr::eval(Interp& in)
 {
-    if (global && global->cls)
+    // The built-in RegExp is found before a script class of the same name.
+    if (global && global->cls && lower != u"regexp")
         return in.newInstance(global->cls);
     if (lower == u"regexp") {
         in.requireSideEffects("creating an object");

@@ -92,3 +92,31 @@ WScript.Echo IsNull(DateAdd("q", 1, Null)), IsNull(Mid(Null, 1)), IsNull(InStr(N
 ' Result types.
 WScript.Echo TypeName(Round(True)), Round(True), TypeName(Fix(True)), Int(True), TypeName(Int(False))   ' expect: Boolean True Integer -1 Integer
 WScript.Echo CSng(0.001 * 0.001) = 0.000001, CSng(0.1) = 0.1, CDbl(CSng(0.1)) = 0.1   ' expect: True True False
+
+' Err.Raise: HRESULTs of the language's own errors, and what the Err object still holds.
+On Error Resume Next
+Err.Raise &h8007000E
+WScript.Echo Err.Number, Err.Description   ' expect: 7 Out of memory
+Err.Clear
+Err.Raise &h800A000D
+WScript.Echo Err.Number, Err.Description   ' expect: 13 Type mismatch
+Err.Clear
+Err.Source = "Mine" : Err.Description = "Kept text"
+Err.Raise 5
+WScript.Echo Err.Number, Err.Source, Err.Description   ' expect: 5 Mine Kept text
+Err.Clear
+Err.Raise 5
+WScript.Echo Err.Number, Err.Source, Err.Description   ' expect: 5 VBScript runtime error Invalid procedure call or argument
+On Error GoTo 0
+
+' A script class named RegExp does not hide the built-in one.
+Class RegExp
+  Public Pattern
+End Class
+Dim re : Set re = New RegExp
+re.Pattern = "b"
+WScript.Echo TypeName(re), re.Replace("abc", True), re.Replace("abc", False)   ' expect: IRegExp2 a-1c a0c
+Dim dyn()
+On Error Resume Next
+ReDim Preserve dyn("abc")
+WScript.Echo Err.Number   ' expect: 13
