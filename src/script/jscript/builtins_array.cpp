@@ -157,7 +157,8 @@ JS_NATIVE(arrayUnshift)
     for (uint32_t i = 0; i < k; ++i)
         setAt(I, o.get(), i, args.argv[i]);
     setLength(I, o.get(), n + k);
-    return Value(double(n + k));
+    (void)n;
+    return Value(); // unshift gives nothing back in JScript
 }
 
 JS_NATIVE(arrayReverse)
@@ -204,7 +205,8 @@ JS_NATIVE(arraySplice)
     uint32_t start = relIndex(intArg(I, args, 0), n);
     // JScript: a missing count removes nothing... but scripts commonly rely on the
     // removal to the end, as other engines do.
-    double cnt = args.argc < 2 ? double(n - start) : std::max(0.0, intArg(I, args, 1));
+    // A missing count removes nothing: splice(2) only inserts (here: nothing).
+    double cnt = args.argc < 2 ? 0.0 : std::max(0.0, intArg(I, args, 1));
     uint32_t del = uint32_t(std::min(cnt, double(n - start)));
     Ref<JsArray> removed = I.newArray();
     for (uint32_t i = 0; i < del; ++i) {

@@ -296,11 +296,9 @@ Value Interp::getMember(const Value& base, JsString* key)
     switch (base.tag()) {
     case Tag::Object: return base.asObject()->get(*this, key);
     case Tag::String: {
+        // No indexing of characters ("abc"[1] is undefined); charAt is the way.
         if (key == a.length)
             return Value(int(base.str().size()));
-        int64_t idx = key->arrayIndex();
-        if (idx >= 0 && idx < base.str().size())
-            return Value(QString(base.str()[qsizetype(idx)]));
         return stringProto->get(*this, key);
     }
     case Tag::Number: return numberProto->get(*this, key);

@@ -357,19 +357,13 @@ bool JsPrimitiveObject::getOwn(Interp& I, JsString* key, Value& out)
             out = Value(int(s.size()));
             return true;
         }
-        int64_t idx = key->arrayIndex();
-        if (idx >= 0 && idx < s.size()) {
-            out = Value(QString(s[qsizetype(idx)]));
-            return true;
-        }
     }
     return JsObject::getOwn(I, key, out);
 }
 
 void JsPrimitiveObject::put(Interp& I, JsString* key, const Value& v)
 {
-    if (cls == ObjClass::String && (key == I.a.length ||
-                                    (key->arrayIndex() >= 0 && key->arrayIndex() < primitive.str().size())))
+    if (cls == ObjClass::String && key == I.a.length)
         return;
     JsObject::put(I, key, v);
 }
@@ -384,9 +378,7 @@ bool JsPrimitiveObject::hasOwn(Interp& I, JsString* key)
 
 void JsPrimitiveObject::enumKeys(Interp& I, std::vector<Value>& out)
 {
-    if (cls == ObjClass::String)
-        for (qsizetype i = 0; i < primitive.str().size(); ++i)
-            out.emplace_back(indexKey(uint32_t(i)));
+    // A string's characters are not properties: for-in over "abc" finds nothing.
     JsObject::enumKeys(I, out);
 }
 

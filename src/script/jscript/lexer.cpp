@@ -306,7 +306,6 @@ Token Lexer::lexString(uint32_t start, QChar quote)
         case 'r': out += '\r'; break;
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
-        case 'v': out += '\v'; break;
         case '\r':
             if (pos_ < n && src_[pos_] == '\n')
                 ++pos_;

@@ -381,6 +381,10 @@ private:
         auto* v = prog_->make<VarStmt>();
         do {
             uint32_t p = tok_.start;
+            // Words reserved for later versions cannot be variables.
+            static const QStringList reserved = {"class", "const", "enum", "export", "extends", "import", "super"};
+            if (is(T::Ident) && reserved.contains(tok_.text))
+                fail(1010, "Expected identifier");
             JsString* name = identifierName();
             declareVar(name);
             Expr* init = nullptr;
@@ -903,16 +907,24 @@ private:
             advance();
             auto* a = prog_->make<ArrayLiteral>();
             a->pos = start;
+            // Every comma ends an element, the last one too: [1,] has two.
+            bool afterComma = false;
             while (!is(T::RBracket)) {
                 if (is(T::Comma)) {
                     advance();
                     a->items.push_back(nullptr);
+                    afterComma = true;
                     continue;
                 }
                 a->items.push_back(assignment(false));
-                if (!is(T::RBracket))
+                afterComma = false;
+                if (!is(T::RBracket)) {
                     expect(T::Comma, 1007, "Expected ']'");
+                    afterComma = true;
+                }
             }
+            if (afterComma)
+                a->items.push_back(nullptr);
             advance();
             return a;
         }
@@ -932,8 +944,11 @@ private:
                 advance();
                 expect(T::Colon, 1003, "Expected ':'");
                 o->props.push_back({key, assignment(false)});
-                if (!is(T::RBrace))
+                if (!is(T::RBrace)) {
                     expect(T::Comma, 1009, "Expected '}'");
+                    if (is(T::RBrace)) // {a: 1,}
+                        fail(1028, "Expected identifier, string or number");
+                }
             }
             advance();
             return o;

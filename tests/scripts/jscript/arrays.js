@@ -1,10 +1,11 @@
 // Array methods.
 var a = [3, 1, 2];
-print(a.length, a.push(4, 5), a.pop(), a.shift(), a.unshift(0), a.join("-")); // expect: 3 5 5 3 4 0-1-2-4
+print(a.length, a.push(4, 5), a.pop(), a.shift(), a.unshift(0), a.join("-")); // expect: 3 5 5 3 undefined 0-1-2-4
 print([1, 2, 3].reverse(), [1, 2, 3, 4, 5].slice(1, -1), [1, 2, 3].slice(-2)); // expect: 3,2,1 2,3,4 2,3
 var s = [1, 2, 3, 4, 5];
 print(s.splice(1, 2, "a", "b", "c"), s); // expect: 2,3 1,a,b,c,4,5
-print(s.splice(-2), s); // expect: 4,5 1,a,b,c
+print(s.splice(-2), s); // expect:  1,a,b,c,4,5
+print(s.splice(-2, 2), s); // expect: 4,5 1,a,b,c
 print([1, 2].concat([3, 4], 5, [[6]]).length, [1, 2].concat([3]).join()); // expect: 6 1,2,3
 print([10, 9, 1, 100].sort(), [10, 9, 1, 100].sort(function (x, y) { return x - y; })); // expect: 1,10,100,9 1,9,10,100
 print(["b", undefined, "a", "c"].sort()); // expect: a,b,c,
@@ -40,4 +41,4 @@ cyc.push(cyc);
 print(cyc.join()); // expect: 1,
 var arrLike = { length: 2, 0: "x", 1: "y" };
 print(Array.prototype.join.call(arrLike, "+")); // expect: x+y
-print([,].length, [1, , 3].length, [1, 2, ].length); // expect: 1 3 2
+print([,].length, [1, , 3].length, [1, 2, ].length); // expect: 2 3 3

@@ -14,7 +14,7 @@ print("x".replace(/y/, "z"), "test".match(/t/g), "test".match(/(e)(s)/).join(), 
 var m = "key=value".match(/(\w+)=(\w+)/);
 print(m.index, m.input, m.length, m[2]); // expect: 0 key=value 3 value
 print("find me".search(/me/), "find".search("x")); // expect: 5 -1
-print("  pad  ".length, "abc"[1], "abc".length); // expect: 7 b 3
+print("  pad  ".length, "abc"[1], "abc".length); // expect: 7 undefined 3
 print("<" + "x".bold() + ">", "t".anchor("n"), "s".fontcolor("red")); // expect: <<B>x</B>> <A NAME="n">t</A> <FONT COLOR="red">s</FONT>
 print("\x41\u0042\103\t|".length, "line\nbreak".split("\n")[1], 'single "double"', "it's"); // expect: 5 break single "double" it's
 print("ab" < "b", "B" < "a", "10" > "9"); // expect: true true false
