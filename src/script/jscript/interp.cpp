@@ -308,6 +308,25 @@ Value Interp::getMember(const Value& base, JsString* key)
     }
 }
 
+Value Interp::activeArguments(JsFunction* f)
+{
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        Frame* fr = *it;
+        if (fr->callee != f)
+            continue;
+        if (fr->info && fr->info->argumentsSlot >= 0 && fr->env &&
+            size_t(fr->info->argumentsSlot) < fr->env->vars.size() && fr->env->vars[size_t(fr->info->argumentsSlot)].isObject())
+            return fr->env->vars[size_t(fr->info->argumentsSlot)];
+        auto argsObj = makeRef<JsArguments>(objectProto.get());
+        for (int i = 0; i < fr->args.argc; ++i)
+            argsObj->push(fr->args.argv[i]);
+        argsObj->defineOwn(a.length, Value(fr->args.argc), DontEnum);
+        argsObj->defineOwn(a.callee, Value(f), DontEnum);
+        return Value(argsObj);
+    }
+    return Value::null();
+}
+
 Value Interp::getIndexed(const Value& base, const Value& key)
 {
     if (key.isNumber() && base.isObject()) {
@@ -565,11 +584,12 @@ Value Interp::callFunction(JsFunction* f, const Value& thisIn, CallArgs args, bo
     for (int i = 0; i < np && i < args.argc; ++i)
         env->vars[size_t(i)] = args.argv[i];
     if (info->argumentsSlot >= 0) {
-        auto argsObj = makeRef<JsArray>(objectProto.get(), ObjClass::Arguments);
+        auto argsObj = makeRef<JsArguments>(objectProto.get());
         for (int i = 0; i < args.argc; ++i)
             argsObj->push(args.argv[i]);
         argsObj->defineOwn(a.length, Value(args.argc), DontEnum);
         argsObj->defineOwn(a.callee, Value(f), DontEnum);
+        argsObj->link(env.get(), uint32_t(std::min(np, args.argc)));
         env->vars[size_t(info->argumentsSlot)] = Value(argsObj);
     }
     if (info->selfSlot >= 0)

@@ -85,6 +85,8 @@ public:
 
     // ---- properties on any value ---------------------------------------------------
     Value getMember(const Value& base, JsString* key);
+    // `f.arguments`: the arguments of f's innermost running call, null when f is not running.
+    Value activeArguments(JsFunction* f);
     Value getIndexed(const Value& base, const Value& key);
     void putMember(const Value& base, JsString* key, const Value& v);
     void putIndexed(const Value& base, const Value& key, const Value& v);

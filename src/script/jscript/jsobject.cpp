@@ -281,6 +281,56 @@ void JsArray::enumKeys(Interp& I, std::vector<Value>& out)
     JsObject::enumKeys(I, out);
 }
 
+// ---- arguments ----------------------------------------------------------------------
+
+JsArguments::~JsArguments()
+{
+    if (env_)
+        env_->linkedArguments = nullptr;
+}
+
+void JsArguments::link(Env* scope, uint32_t count)
+{
+    env_ = scope;
+    mapped_ = std::min<uint32_t>(count, uint32_t(std::min(elements.size(), scope->vars.size())));
+    scope->linkedArguments = this;
+    for (uint32_t i = 0; i < mapped_; ++i)
+        elements[i] = Value::hole();
+}
+
+void JsArguments::unlink()
+{
+    for (uint32_t i = 0; i < mapped_ && i < env_->vars.size() && i < elements.size(); ++i)
+        elements[i] = env_->vars[i];
+    env_ = nullptr;
+    mapped_ = 0;
+}
+
+bool JsArguments::getIndex(Interp& I, uint32_t index, Value& out)
+{
+    if (index < mapped_) {
+        out = env_->vars[index];
+        return true;
+    }
+    return JsArray::getIndex(I, index, out);
+}
+
+void JsArguments::putIndex(Interp& I, uint32_t index, const Value& v)
+{
+    if (index < mapped_) {
+        env_->vars[index] = v;
+        return;
+    }
+    JsArray::putIndex(I, index, v);
+}
+
+void JsArguments::enumKeys(Interp& I, std::vector<Value>& out)
+{
+    for (uint32_t i = 0; i < mapped_; ++i)
+        out.emplace_back(indexKey(i));
+    JsArray::enumKeys(I, out);
+}
+
 // ---- functions ----------------------------------------------------------------------
 
 QString JsFunction::name() const
@@ -316,6 +366,10 @@ bool JsFunction::getOwn(Interp& I, JsString* key, Value& out)
     }
     if (key == I.a.prototype)
         materializePrototype(I);
+    if (key == I.a.arguments && !native && !findOwn(key)) {
+        out = I.activeArguments(this);
+        return true;
+    }
     return JsObject::getOwn(I, key, out);
 }
 
@@ -433,6 +487,10 @@ Env* Env::make(Kind k, Env* parent)
 
 void Env::destroy() noexcept
 {
+    if (linkedArguments) {
+        linkedArguments->unlink();
+        linkedArguments = nullptr;
+    }
     if (envPool.size() >= MaxPooledEnvs || vars.capacity() > 64) {
         delete this;
         return;
