@@ -537,6 +537,10 @@ Value Interp::callMember(const Value& base, JsString* key, CallArgs args)
     if (!f.isObject() || !f.asObject()->isCallable()) {
         if (f.isObject() && f.asObject()->cls == ObjClass::Host)
             return call(f, base, args);
+        // A member that is there but is no function (`"a".length()`) is another error than
+        // one that is missing.
+        if (!f.isUndefined())
+            throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));
         throwError(ErrorType::TypeError, 438, QStringLiteral("Object doesn't support this property or method"));
     }
     return callFunction(static_cast<JsFunction*>(f.asObject()), base, args, false);

@@ -276,8 +276,7 @@ Token Lexer::lexNumber(uint32_t start)
         }
         t.number = stringToNumber(src_.mid(start, pos_ - start));
     }
-    if (pos_ < n && isIdentifierStart(src_[pos_]))
-        fail(1002, "Syntax error", uint32_t(pos_));
+    // A name straight after a number ends it (`0a`): the parser then reports what it expected.
     t.end = uint32_t(pos_);
     return t;
 }

@@ -12,6 +12,7 @@ struct Scope {
     FunctionInfo* info;
     std::vector<std::pair<JsString*, int>> catches; // active catch bindings, innermost last
     std::vector<JsString*> labels;                  // labels of enclosing statements
+    std::vector<bool> loopLabels;                   // per label: does it name a loop
     int loops = 0;
     int breakables = 0; // loops and switches
 };
@@ -43,7 +44,7 @@ public:
             main->slotNames = params;
         }
         prog_->main = main;
-        scopes_.push_back({main, {}, {}, 0, 0});
+        scopes_.push_back({main, {}, {}, {}, 0, 0});
         advance();
         while (tok_.type != T::Eof)
             main->body.push_back(statement());
@@ -198,7 +199,8 @@ private:
             auto* s = prog_->make<ContinueStmt>();
             if (is(T::Ident) && !tok_.newlineBefore) {
                 s->label = intern(tok_.text);
-                if (!labelKnown(s->label))
+                // `continue` goes on with a loop: a label of any other statement is not found.
+                if (!labelKnown(s->label, true))
                     fail(1026, "Label not found");
                 advance();
             }
@@ -293,7 +295,14 @@ private:
                     if (l == name)
                         lex_.fail(1025, "Label redefined", save.start);
                 scope().labels.push_back(name);
+                const bool loop = is(T::For) || is(T::While) || is(T::Do);
+                scope().loopLabels.push_back(loop);
                 pendingLabels_.push_back(name);
+                // `a: b: for (...)`: every label of the chain names the loop.
+                if (loop)
+                    for (size_t i = 0; i < scope().labels.size(); ++i)
+                        if (std::find(pendingLabels_.begin(), pendingLabels_.end(), scope().labels[i]) != pendingLabels_.end())
+                            scope().loopLabels[i] = true;
                 auto* s = prog_->make<LabelledStmt>();
                 s->label = name;
                 size_t pendingBefore = pendingLabels_.size();
@@ -304,6 +313,7 @@ private:
                 if (pendingLabels_.size() >= pendingBefore)
                     pendingLabels_.clear();
                 scope().labels.pop_back();
+                scope().loopLabels.pop_back();
                 return s;
             }
             lex_ = saveLex;
@@ -337,10 +347,11 @@ private:
         }
     }
 
-    bool labelKnown(JsString* l)
+    bool labelKnown(JsString* l, bool loopOnly = false)
     {
-        for (JsString* x : scope().labels)
-            if (x == l)
+        const Scope& s = scope();
+        for (size_t i = 0; i < s.labels.size(); ++i)
+            if (s.labels[i] == l && (!loopOnly || s.loopLabels[i]))
                 return true;
         return false;
     }
@@ -547,7 +558,7 @@ private:
         f->slotNames = f->params;
         std::vector<JsString*> savedPending = std::move(pendingLabels_);
         pendingLabels_.clear();
-        scopes_.push_back({f, {}, {}, 0, 0});
+        scopes_.push_back({f, {}, {}, {}, 0, 0});
         expect(T::LBrace, 1008, "Expected '{'");
         while (!is(T::RBrace)) {
             if (is(T::Eof))
