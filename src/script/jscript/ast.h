@@ -59,6 +59,7 @@ struct Stmt : Node {
 
 struct FunctionInfo {
     JsString* name = nullptr;
+    QString paramText; // `new Function`: the parameter list as the script wrote it
     bool isExpression = false;
     bool isProgram = false;
     bool isEval = false;

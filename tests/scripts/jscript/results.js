@@ -23,3 +23,4 @@ function keep(a) { var args = arguments; a = 7; return args; }
 print(keep(1)[0]); // expect: 7
 function who() { return who.arguments.length + ":" + who.arguments[0]; }
 print(who.arguments, who("x", "y")); // expect: null 2:x
+print(new Function("a,  b", "c", "return a").toString().split("\n")[0]); // expect: function anonymous(a,  b,c) {
