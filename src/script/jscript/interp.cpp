@@ -608,14 +608,20 @@ Value Interp::callFunction(JsFunction* f, const Value& thisIn, CallArgs args, bo
     frame.thisv = thisIn.isObject() ? thisIn : thisIn.isNullish() ? Value(global) : Value(toObject(thisIn));
     frame.args = args;
     frame.stmt = info->body.empty() ? nullptr : info->body.front()->st;
-    FramePush push(*this, &frame);
-    Ctx c{*this, env.get(), frame.thisv, &frame};
-    for (Stmt* s : info->body) {
-        Completion r = s->exec(c);
-        if (r == Completion::Return)
-            return std::move(c.retval);
+    Value result;
+    {
+        FramePush push(*this, &frame);
+        Ctx c{*this, env.get(), frame.thisv, &frame};
+        for (Stmt* s : info->body) {
+            if (s->exec(c) == Completion::Return) {
+                result = std::move(c.retval);
+                break;
+            }
+        }
     }
-    return Value();
+    if (ctl.trapped() && !frames.empty()) [[unlikely]]
+        ctl.onReturn(frames.back()->stmt, depth());
+    return result;
 }
 
 // ---- code -----------------------------------------------------------------------------

@@ -329,8 +329,12 @@ Variant Interp::callProc(Proc* proc, Instance* me, Args& args)
     frame.me = me;
     frame.vars = vars;
     frame.depth = (top ? top->depth : 0) + 1;
-    FramePush push(*this, frame);
-    execBlock(proc->body);
+    {
+        FramePush push(*this, frame);
+        execBlock(proc->body);
+    }
+    if (ctl.trapped() && top && !top->hidden) [[unlikely]]
+        ctl.onReturn(top->current, top->depth);
     if (proc->hasReturnSlot())
         return std::move(*vars[0]);
     return Variant();
