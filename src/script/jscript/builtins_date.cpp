@@ -146,7 +146,7 @@ double parseDate(const QString& text)
     }
     // Free form: words for months and zones, numbers for the rest.
     double year = NAN, month = NAN, date = NAN, h = 0, mi = 0, se = 0;
-    bool utc = false, pm = false, am = false, haveOffset = false, bc = false;
+    bool utc = false, pm = false, am = false, haveOffset = false, bc = false, sawTime = false;
     double offset = 0;
     std::vector<double> loose;
     qsizetype i = 0;
@@ -168,7 +168,7 @@ double parseDate(const QString& text)
             else if (w == QLatin1String("utc") || w == QLatin1String("gmt") || w == QLatin1String("z")) utc = true;
             else if (w == QLatin1String("bc")) bc = true;
             else if (w == QLatin1String("ad")) {}
-            else if (w.size() >= 3) {
+            else if (w.size() >= 2) { // two letters name a month already ("Ju" is June)
                 bool found = false;
                 for (int k = 0; k < 12; ++k)
                     if (QString::fromLatin1(longMonths[k]).toLower().startsWith(w)) { month = k; found = true; break; }
@@ -189,7 +189,11 @@ double parseDate(const QString& text)
             }
             continue;
         }
-        if ((c == '+' || c == '-') && utc && i + 1 < n && s[i + 1].isDigit()) {
+        // A zone offset: after UTC/GMT, or a sign with four digits after a time ("+0400").
+        const bool fourDigits = i + 4 < n && s[i + 1].isDigit() && s[i + 2].isDigit() && s[i + 3].isDigit() &&
+                                s[i + 4].isDigit() && (i + 5 >= n || !s[i + 5].isDigit());
+        if ((c == '+' || c == '-') && i + 1 < n && s[i + 1].isDigit() && (utc || (sawTime && fourDigits))) {
+            utc = true;
             ++i;
             double v = readNum(i);
             double mins = v < 24 ? v * 60 : std::floor(v / 100) * 60 + std::fmod(v, 100);
@@ -201,15 +205,22 @@ double parseDate(const QString& text)
         if (c.isDigit()) {
             double v = readNum(i);
             if (i < n && s[i] == ':') {
+                sawTime = true;
                 h = v; ++i;
                 mi = readNum(i);
                 if (i < n && s[i] == ':') { ++i; se = readNum(i); }
                 continue;
             }
             if (i < n && s[i] == '/') {
-                month = v - 1; ++i;
-                date = readNum(i);
-                if (i < n && s[i] == '/') { ++i; year = readNum(i); }
+                ++i;
+                const double second = readNum(i);
+                double third = NAN;
+                if (i < n && s[i] == '/') { ++i; third = readNum(i); }
+                if (v > 31) { // 1970/01/01: year first
+                    year = v; month = second - 1; date = std::isnan(third) ? 1 : third;
+                } else {
+                    month = v - 1; date = second; year = third;
+                }
                 continue;
             }
             loose.push_back(v);
