@@ -293,7 +293,6 @@ JS_NATIVE(dateCtor)
 
 JS_NATIVE(dateParse) { return Value(parseDate(strArg(I, args, 0))); }
 JS_NATIVE(dateUTC) { return Value(timeClip(timeFromArgs(I, args))); }
-JS_NATIVE(dateNow) { return Value(now()); }
 
 // Getters: data = field * 2 + (utc ? 1 : 0)
 JS_NATIVE(dateGet)
@@ -458,7 +457,6 @@ void installDate(Interp& I)
     I.global->defineOwn(intern("Date"), Value(ctor), DontEnum);
     I.defineNative(ctor.get(), "parse", dateParse, 1);
     I.defineNative(ctor.get(), "UTC", dateUTC, 7);
-    I.defineNative(ctor.get(), "now", dateNow, 0);
     JsObject* p = proto.get();
     const char* fields[] = {"FullYear", "Month", "Date", "Day", "Hours", "Minutes", "Seconds", "Milliseconds"};
     for (int f = 0; f < 8; ++f) {

@@ -123,7 +123,6 @@ JS_NATIVE(stringSubstr)
 
 JS_NATIVE(stringToLower) { return Value(thisString(I, thisv).toLower()); }
 JS_NATIVE(stringToUpper) { return Value(thisString(I, thisv).toUpper()); }
-JS_NATIVE(stringTrim) { return Value(thisString(I, thisv).trimmed()); }
 
 JS_NATIVE(stringMatch)
 {
@@ -344,7 +343,6 @@ void installString(Interp& I)
     I.defineNative(p, "toUpperCase", stringToUpper, 0);
     I.defineNative(p, "toLocaleLowerCase", stringToLower, 0);
     I.defineNative(p, "toLocaleUpperCase", stringToUpper, 0);
-    I.defineNative(p, "trim", stringTrim, 0);
     const char* html[][2] = {{"anchor", "A NAME"}, {"big", "BIG"}, {"blink", "BLINK"}, {"bold", "B"},
                              {"fixed", "TT"}, {"fontcolor", "FONT COLOR"}, {"fontsize", "FONT SIZE"},
                              {"italics", "I"}, {"link", "A HREF"}, {"small", "SMALL"}, {"strike", "STRIKE"},

@@ -27,13 +27,11 @@ big[100000] = 1;
 big[4000000000] = 2;
 print(big.length, big[4000000000]); // expect: 4000000001 2
 print(new Array(3).length, new Array(3, 4).length, Array(1, 2, 3)[2]); // expect: 3 2 3
-print([1, 2, 3].indexOf(2), [1, 2, 1].lastIndexOf(1), [1].indexOf("1")); // expect: 1 2 -1
-print([1, 2, 3].map(function (x) { return x * 2; }), [1, 2, 3, 4].filter(function (x) { return x % 2; })); // expect: 2,4,6 1,3
-print([1, 2, 3].reduce(function (p, x) { return p + x; }), [1, 2, 3].reduceRight(function (p, x) { return p + x; }, "")); // expect: 6 321
-print([1, 2].some(function (x) { return x > 1; }), [1, 2].every(function (x) { return x > 1; })); // expect: true false
-var each = 0;
-[5, 6].forEach(function (x, i) { each += x * i; });
-print(each); // expect: 6
+// The later additions are not there, so scripts that test for them bring their own.
+print(typeof [].indexOf, typeof [].forEach, typeof [].map, typeof Array.isArray, typeof "".trim, typeof Date.now); // expect: undefined undefined undefined undefined undefined undefined
+if (!Array.prototype.indexOf)
+    Array.prototype.indexOf = function (x) { for (var i = 0; i < this.length; i++) if (this[i] === x) return i; return -1; };
+print([1, 2, 3].indexOf(2), [1].indexOf("1")); // expect: 1 -1
 var nested = [1, [2, [3]]];
 print(nested.toString(), String(nested[1][1][0])); // expect: 1,2,3 3
 var cyc = [1];
