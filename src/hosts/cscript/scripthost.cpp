@@ -200,7 +200,10 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     wsInfo.arguments = options_.arguments;
     wsInfo.hostFullName = hostPath_;
     wsInfo.interactive = !options_.batch;
-    engine->addNamedItem(QStringLiteral("WScript"), Ref<Dispatch>(new host::WScriptObject(wsInfo)));
+    // Scripts reach the host object under both of its global names.
+    const Ref<Dispatch> wscript(new host::WScriptObject(wsInfo));
+    engine->addNamedItem(QStringLiteral("WScript"), wscript);
+    engine->addNamedItem(QStringLiteral("WSH"), wscript);
 
     Document* document = nullptr;
     try {

@@ -69,7 +69,10 @@ QString RegExpObject::replace(const QString& input, const Variant& replacement)
 {
     const std::vector<regex::Match> found = matches(input, global_);
     const bool callback = replacement.isObject() && !replacement.isNothing();
-    const QString text = callback ? QString() : replacement.toString();
+    // A Boolean replacement is used as its number (True inserts "-1").
+    const QString text = callback ? QString()
+                         : replacement.type() == VarType::Boolean ? QString::number(replacement.toLong())
+                                                                   : replacement.toString();
     QString out;
     int last = 0;
     for (const regex::Match& m : found) {

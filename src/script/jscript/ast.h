@@ -43,7 +43,7 @@ struct LRef {
 
 struct Expr : Node {
     // Lets hot paths tell references apart without a dynamic_cast.
-    enum Kind : uint8_t { Other, Ident, Member, Index };
+    enum Kind : uint8_t { Other, Ident, Member, Index, Call };
     Kind kind = Other;
     uint32_t pos = 0; // character offset, for error positions
     virtual Value eval(Ctx& c) = 0;
@@ -59,6 +59,7 @@ struct Stmt : Node {
 
 struct FunctionInfo {
     JsString* name = nullptr;
+    QString paramText; // `new Function`: the parameter list as the script wrote it
     bool isExpression = false;
     bool isProgram = false;
     bool isEval = false;
@@ -171,6 +172,7 @@ struct IndexExpr : Expr {
 };
 
 struct CallExpr : Expr {
+    CallExpr() { kind = Call; }
     Expr* callee = nullptr;
     std::vector<Expr*> args;
     bool directEval = false;
@@ -229,6 +231,9 @@ struct AssignExpr : Expr {
     BinOp op = BinOp::None; // compound assignment when not None
     Expr* value = nullptr;
     Value eval(Ctx& c) override;
+
+private:
+    Value assignToCall(Ctx& c);
 };
 
 struct CommaExpr : Expr {

@@ -39,6 +39,8 @@ void deleteAt(Interp& I, JsObject* o, uint32_t i);
 JsRegExp* toRegExp(Interp& I, const Value& v, Value& holder, bool global = false);
 // exec() semantics: updates lastIndex for global patterns and RegExp.$n; null on no match.
 Value regexpExec(Interp& I, JsRegExp* re, const QString& input);
+// The array exec and match give for a match.
+Value matchArray(Interp& I, const QString& input, const regex::Match& m);
 bool regexpSearch(Interp& I, JsRegExp* re, const QString& input, int from, regex::Match& m);
 
 // Local time support for Date and the conversions of host dates.

@@ -157,7 +157,8 @@ JS_NATIVE(arrayUnshift)
     for (uint32_t i = 0; i < k; ++i)
         setAt(I, o.get(), i, args.argv[i]);
     setLength(I, o.get(), n + k);
-    return Value(double(n + k));
+    (void)n;
+    return Value(); // unshift gives nothing back in JScript
 }
 
 JS_NATIVE(arrayReverse)
@@ -204,7 +205,8 @@ JS_NATIVE(arraySplice)
     uint32_t start = relIndex(intArg(I, args, 0), n);
     // JScript: a missing count removes nothing... but scripts commonly rely on the
     // removal to the end, as other engines do.
-    double cnt = args.argc < 2 ? double(n - start) : std::max(0.0, intArg(I, args, 1));
+    // A missing count removes nothing: splice(2) only inserts (here: nothing).
+    double cnt = args.argc < 2 ? 0.0 : std::max(0.0, intArg(I, args, 1));
     uint32_t del = uint32_t(std::min(cnt, double(n - start)));
     Ref<JsArray> removed = I.newArray();
     for (uint32_t i = 0; i < del; ++i) {
@@ -299,6 +301,8 @@ JS_NATIVE(arraySort)
             items.push_back(std::move(v));
     }
     Value cmp = args[0];
+    if (cmp.isNull())
+        cmp = Value(); // sort(null) is the default order
     if (!cmp.isUndefined() && !(cmp.isObject() && cmp.asObject()->isCallable()))
         I.throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));
     auto less = [&](const Value& x, const Value& y) -> bool {
@@ -337,111 +341,6 @@ JS_NATIVE(arraySort)
     return Value(o);
 }
 
-JS_NATIVE(arrayIndexOf)
-{
-    Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = guardLength(I, lengthOf(I, o.get()));
-    double from = intArg(I, args, 1);
-    if (from < 0)
-        from = std::max(0.0, n + from);
-    for (uint32_t i = uint32_t(std::min<double>(from, n)); i < n; ++i) {
-        bool present;
-        Value v = getAt(I, o.get(), i, &present);
-        if (present && I.strictEquals(v, args[0]))
-            return Value(double(i));
-    }
-    return Value(-1);
-}
-
-JS_NATIVE(arrayLastIndexOf)
-{
-    Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = guardLength(I, lengthOf(I, o.get()));
-    if (n == 0)
-        return Value(-1);
-    double from = args.argc > 1 ? intArg(I, args, 1) : double(n) - 1;
-    if (from < 0)
-        from += n;
-    if (from < 0)
-        return Value(-1);
-    for (int64_t i = int64_t(std::min<double>(from, n - 1)); i >= 0; --i) {
-        bool present;
-        Value v = getAt(I, o.get(), uint32_t(i), &present);
-        if (present && I.strictEquals(v, args[0]))
-            return Value(double(i));
-    }
-    return Value(-1);
-}
-
-// forEach, map, filter, some, every
-template <int Kind>
-JS_NATIVE(arrayIterate)
-{
-    Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = guardLength(I, lengthOf(I, o.get()));
-    Value f = args[0];
-    if (!f.isObject() || !f.asObject()->isCallable())
-        I.throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));
-    Ref<JsArray> out = I.newArray();
-    if (Kind == 1)
-        out->length = n;
-    for (uint32_t i = 0; i < n; ++i) {
-        bool present;
-        Value v = getAt(I, o.get(), i, &present);
-        if (!present)
-            continue;
-        Value call[3] = {v, Value(double(i)), Value(o)};
-        Value r = I.call(f, args[1], {call, 3});
-        if (Kind == 1)
-            out->putIndex(I, i, r);
-        else if (Kind == 2 && I.toBoolean(r))
-            out->push(v);
-        else if (Kind == 3 && I.toBoolean(r))
-            return Value(true);
-        else if (Kind == 4 && !I.toBoolean(r))
-            return Value(false);
-    }
-    switch (Kind) {
-    case 1: case 2: return Value(out);
-    case 3: return Value(false);
-    case 4: return Value(true);
-    default: return Value();
-    }
-}
-
-template <bool Right>
-JS_NATIVE(arrayReduce)
-{
-    Ref<JsObject> o = I.toObject(thisv);
-    uint32_t n = guardLength(I, lengthOf(I, o.get()));
-    Value f = args[0];
-    if (!f.isObject() || !f.asObject()->isCallable())
-        I.throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));
-    Value acc;
-    bool have = args.argc > 1;
-    if (have)
-        acc = args[1];
-    for (uint32_t k = 0; k < n; ++k) {
-        uint32_t i = Right ? n - 1 - k : k;
-        bool present;
-        Value v = getAt(I, o.get(), i, &present);
-        if (!present)
-            continue;
-        if (!have) {
-            acc = v;
-            have = true;
-            continue;
-        }
-        Value call[4] = {acc, v, Value(double(i)), Value(o)};
-        acc = I.call(f, Value(), {call, 4});
-    }
-    if (!have)
-        I.throwError(ErrorType::TypeError, 5007, QStringLiteral("Object expected"));
-    return acc;
-}
-
-JS_NATIVE(arrayIsArray) { return Value(args[0].isObject() && args[0].asObject()->cls == ObjClass::Array); }
-
 } // namespace
 
 void installArray(Interp& I)
@@ -450,7 +349,6 @@ void installArray(Interp& I)
     I.arrayProto = proto;
     I.arrayCtor = I.newNative("Array", arrayCtor, 1);
     I.arrayCtor->defineOwn(I.a.prototype, Value(proto), ReadOnly | DontEnum | DontDelete);
-    I.defineNative(I.arrayCtor.get(), "isArray", arrayIsArray, 1);
     proto->defineOwn(I.a.constructor, Value(I.arrayCtor), DontEnum);
     I.global->defineOwn(intern("Array"), Value(I.arrayCtor), DontEnum);
     JsObject* p = proto.get();
@@ -466,15 +364,8 @@ void installArray(Interp& I)
     I.defineNative(p, "splice", arraySplice, 2);
     I.defineNative(p, "concat", arrayConcat, 1);
     I.defineNative(p, "sort", arraySort, 1);
-    I.defineNative(p, "indexOf", arrayIndexOf, 1);
-    I.defineNative(p, "lastIndexOf", arrayLastIndexOf, 1);
-    I.defineNative(p, "forEach", arrayIterate<0>, 1);
-    I.defineNative(p, "map", arrayIterate<1>, 1);
-    I.defineNative(p, "filter", arrayIterate<2>, 1);
-    I.defineNative(p, "some", arrayIterate<3>, 1);
-    I.defineNative(p, "every", arrayIterate<4>, 1);
-    I.defineNative(p, "reduce", arrayReduce<false>, 1);
-    I.defineNative(p, "reduceRight", arrayReduce<true>, 1);
+    // JScript 5.8 has none of the later additions (indexOf, forEach, map, isArray...):
+    // scripts test for them and bring their own.
 }
 
 } // namespace orval::script::js

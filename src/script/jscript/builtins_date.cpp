@@ -146,7 +146,7 @@ double parseDate(const QString& text)
     }
     // Free form: words for months and zones, numbers for the rest.
     double year = NAN, month = NAN, date = NAN, h = 0, mi = 0, se = 0;
-    bool utc = false, pm = false, am = false, haveOffset = false, bc = false;
+    bool utc = false, pm = false, am = false, haveOffset = false, bc = false, sawTime = false;
     double offset = 0;
     std::vector<double> loose;
     qsizetype i = 0;
@@ -168,7 +168,7 @@ double parseDate(const QString& text)
             else if (w == QLatin1String("utc") || w == QLatin1String("gmt") || w == QLatin1String("z")) utc = true;
             else if (w == QLatin1String("bc")) bc = true;
             else if (w == QLatin1String("ad")) {}
-            else if (w.size() >= 3) {
+            else if (w.size() >= 2) { // two letters name a month already ("Ju" is June)
                 bool found = false;
                 for (int k = 0; k < 12; ++k)
                     if (QString::fromLatin1(longMonths[k]).toLower().startsWith(w)) { month = k; found = true; break; }
@@ -189,7 +189,11 @@ double parseDate(const QString& text)
             }
             continue;
         }
-        if ((c == '+' || c == '-') && utc && i + 1 < n && s[i + 1].isDigit()) {
+        // A zone offset: after UTC/GMT, or a sign with four digits after a time ("+0400").
+        const bool fourDigits = i + 4 < n && s[i + 1].isDigit() && s[i + 2].isDigit() && s[i + 3].isDigit() &&
+                                s[i + 4].isDigit() && (i + 5 >= n || !s[i + 5].isDigit());
+        if ((c == '+' || c == '-') && i + 1 < n && s[i + 1].isDigit() && (utc || (sawTime && fourDigits))) {
+            utc = true;
             ++i;
             double v = readNum(i);
             double mins = v < 24 ? v * 60 : std::floor(v / 100) * 60 + std::fmod(v, 100);
@@ -201,15 +205,22 @@ double parseDate(const QString& text)
         if (c.isDigit()) {
             double v = readNum(i);
             if (i < n && s[i] == ':') {
+                sawTime = true;
                 h = v; ++i;
                 mi = readNum(i);
                 if (i < n && s[i] == ':') { ++i; se = readNum(i); }
                 continue;
             }
             if (i < n && s[i] == '/') {
-                month = v - 1; ++i;
-                date = readNum(i);
-                if (i < n && s[i] == '/') { ++i; year = readNum(i); }
+                ++i;
+                const double second = readNum(i);
+                double third = NAN;
+                if (i < n && s[i] == '/') { ++i; third = readNum(i); }
+                if (v > 31) { // 1970/01/01: year first
+                    year = v; month = second - 1; date = std::isnan(third) ? 1 : third;
+                } else {
+                    month = v - 1; date = second; year = third;
+                }
                 continue;
             }
             loose.push_back(v);
@@ -282,7 +293,6 @@ JS_NATIVE(dateCtor)
 
 JS_NATIVE(dateParse) { return Value(parseDate(strArg(I, args, 0))); }
 JS_NATIVE(dateUTC) { return Value(timeClip(timeFromArgs(I, args))); }
-JS_NATIVE(dateNow) { return Value(now()); }
 
 // Getters: data = field * 2 + (utc ? 1 : 0)
 JS_NATIVE(dateGet)
@@ -438,8 +448,8 @@ double localToUtc(double t)
 
 void installDate(Interp& I)
 {
-    auto proto = makeRef<JsDate>(I.objectProto.get(), NAN);
-    proto->cls = ObjClass::Object;
+    // The prototype is itself a date, at time 0.
+    auto proto = makeRef<JsDate>(I.objectProto.get(), 0);
     I.dateProto = proto;
     auto ctor = I.newNative("Date", dateCtor, 7);
     ctor->defineOwn(I.a.prototype, Value(proto), ReadOnly | DontEnum | DontDelete);
@@ -447,7 +457,6 @@ void installDate(Interp& I)
     I.global->defineOwn(intern("Date"), Value(ctor), DontEnum);
     I.defineNative(ctor.get(), "parse", dateParse, 1);
     I.defineNative(ctor.get(), "UTC", dateUTC, 7);
-    I.defineNative(ctor.get(), "now", dateNow, 0);
     JsObject* p = proto.get();
     const char* fields[] = {"FullYear", "Month", "Date", "Day", "Hours", "Minutes", "Seconds", "Milliseconds"};
     for (int f = 0; f < 8; ++f) {

@@ -5,7 +5,7 @@ namespace orval::script::js {
 
 namespace {
 
-const char* errorNames[] = {"Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError"};
+const char* errorNames[] = {"Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError", "RegExpError"};
 
 // new Error(message) as ECMAScript has it, and JScript's new Error(number, description).
 JS_NATIVE(errorCtor)
@@ -28,13 +28,8 @@ JS_NATIVE(errorCtor)
 
 JS_NATIVE(errorToString)
 {
-    if (!thisv.isObject())
-        return Value(QStringLiteral("[object Error]"));
-    QString name = I.toString(thisv.asObject()->get(I, I.a.name));
-    QString msg = I.toString(thisv.asObject()->get(I, I.a.message));
-    if (msg.isEmpty())
-        return Value(name);
-    return Value(name + QStringLiteral(": ") + msg);
+    // JScript's errors all print as "[object Error]"; name and message are read separately.
+    return Value(QStringLiteral("[object Error]"));
 }
 
 JS_NATIVE(globalEval)

@@ -74,11 +74,23 @@ bool roundDigits(std::string& digits, int keep)
     return true;
 }
 
+// toFixed rounds the shortest decimal form of the number, as JScript does: (0.95).toFixed(1)
+// is "1.0" although the double is slightly below 0.95.
+void shortestDigits(double d, std::string& digits, int& pointPos)
+{
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::fixed);
+    std::string s(buf, r.ptr);
+    size_t dot = s.find('.');
+    digits = s.substr(0, dot) + (dot == std::string::npos ? std::string() : s.substr(dot + 1));
+    pointPos = int(dot == std::string::npos ? s.size() : dot);
+}
+
 QString fixedText(double d, int f)
 {
     std::string digits;
     int point;
-    exactDigits(d, digits, point);
+    shortestDigits(d, digits, point);
     if (roundDigits(digits, point + f))
         ++point;
     std::string out = digits.substr(0, size_t(point));
@@ -206,7 +218,7 @@ bool thisBoolean(Interp& I, const Value& thisv)
 {
     if (thisv.isBool())
         return thisv.asBool();
-    return thisAs<JsPrimitiveObject>(I, thisv, ObjClass::Boolean, 5023, "Boolean expected")->primitive.asBool();
+    return thisAs<JsPrimitiveObject>(I, thisv, ObjClass::Boolean, 5010, "Boolean expected")->primitive.asBool();
 }
 
 JS_NATIVE(booleanToString) { return Value(thisBoolean(I, thisv) ? QStringLiteral("true") : QStringLiteral("false")); }

@@ -94,8 +94,10 @@ JS_NATIVE(functionCtor)
 {
     // new Function("a", "b", "return a + b")
     std::vector<JsString*> params;
+    QStringList paramTexts;
     for (int i = 0; i + 1 < args.argc; ++i) {
-        const QStringList names = I.toString(args[i]).split(QLatin1Char(','));
+        paramTexts << I.toString(args[i]);
+        const QStringList names = paramTexts.back().split(QLatin1Char(','));
         for (const QString& n : names) {
             QString t = n.trimmed();
             bool ok = !t.isEmpty() && isIdentifierStart(t[0]);
@@ -117,6 +119,7 @@ JS_NATIVE(functionCtor)
         I.ctl.listener()->onDocumentAdded(p->document);
     p->main->name = intern("anonymous");
     p->main->strictAnon = true;
+    p->main->paramText = paramTexts.join(QLatin1Char(','));
     return Value(I.makeClosure(p->main, I.globalEnv.get()));
 }
 
@@ -128,10 +131,7 @@ QString functionSource(const JsFunction* f)
         return QStringLiteral("\nfunction %1() {\n    [native code]\n}\n").arg(f->name());
     FunctionInfo* info = f->info;
     if (info->strictAnon) {
-        QStringList ps;
-        for (JsString* p : info->params)
-            ps << p->str;
-        return QStringLiteral("function anonymous(%1) {\n%2\n}").arg(ps.join(QLatin1Char(',')), info->document->text());
+        return QStringLiteral("function anonymous(%1) {\n%2\n}").arg(info->paramText, info->document->text());
     }
     return info->document->text().mid(info->srcStart, info->srcEnd - info->srcStart);
 }

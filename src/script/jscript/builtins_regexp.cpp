@@ -29,7 +29,7 @@ std::shared_ptr<regex::Regex> compileOrThrow(Interp& I, const QString& pattern, 
     regex::CompileError err;
     auto re = regex::Regex::compile(pattern, f, &err);
     if (!re)
-        I.throwError(ErrorType::SyntaxError, err.number, err.message);
+        I.throwError(ErrorType::RegExpError, err.number, err.message);
     return re;
 }
 
@@ -58,15 +58,13 @@ JsRegExp* thisRegExp(Interp& I, const Value& thisv)
 JS_NATIVE(regexpExecFn)
 {
     JsRegExp* r = thisRegExp(I, thisv);
-    QString input = args.argc ? I.toString(args[0]) : I.regexpInput;
-    return regexpExec(I, r, input);
+    return regexpExec(I, r, I.toString(args[0])); // no argument searches "undefined"
 }
 
 JS_NATIVE(regexpTest)
 {
     JsRegExp* r = thisRegExp(I, thisv);
-    QString input = args.argc ? I.toString(args[0]) : I.regexpInput;
-    return Value(!regexpExec(I, r, input).isNull());
+    return Value(!regexpExec(I, r, I.toString(args[0])).isNull());
 }
 
 JS_NATIVE(regexpToString)
@@ -74,8 +72,8 @@ JS_NATIVE(regexpToString)
     JsRegExp* r = thisRegExp(I, thisv);
     regex::Flags f = r->re->flags();
     return Value(QStringLiteral("/%1/%2%3%4")
-                     .arg(r->re->source(), f.global ? QStringLiteral("g") : QString(),
-                          f.ignoreCase ? QStringLiteral("i") : QString(), f.multiline ? QStringLiteral("m") : QString()));
+                     .arg(r->re->source(), f.ignoreCase ? QStringLiteral("i") : QString(),
+                          f.global ? QStringLiteral("g") : QString(), f.multiline ? QStringLiteral("m") : QString()));
 }
 
 JS_NATIVE(regexpCompile)
@@ -172,23 +170,8 @@ bool regexpSearch(Interp& I, JsRegExp* re, const QString& input, int from, regex
     return false;
 }
 
-Value regexpExec(Interp& I, JsRegExp* r, const QString& input)
+Value matchArray(Interp& I, const QString& input, const regex::Match& m)
 {
-    bool global = r->re->flags().global;
-    double last = global ? toInteger(I.toNumber(r->get(I, I.a.lastIndex))) : 0;
-    if (last < 0 || last > input.size()) {
-        r->put(I, I.a.lastIndex, Value(0));
-        return Value::null();
-    }
-    regex::Match m;
-    if (!regexpSearch(I, r, input, int(last), m)) {
-        if (global)
-            r->put(I, I.a.lastIndex, Value(0));
-        return Value::null();
-    }
-    if (global)
-        // An empty match moves on by one, so a loop over exec() always ends.
-        r->put(I, I.a.lastIndex, Value(m.end(0) == m.start(0) ? m.end(0) + 1 : m.end(0)));
     Ref<JsArray> a = I.newArray();
     for (int g = 0; g < m.groupCount(); ++g)
         a->push(m.matched(g) ? Value(m.text(input, g)) : Value());
@@ -196,6 +179,30 @@ Value regexpExec(Interp& I, JsRegExp* r, const QString& input)
     a->defineOwn(I.a.input, Value(input));
     a->defineOwn(intern("lastIndex"), Value(m.end(0)));
     return Value(a);
+}
+
+// exec: a global expression starts at lastIndex (a value that is no position counts as 0);
+// every search leaves lastIndex where the match ended, or 0 when there was none.
+Value regexpExec(Interp& I, JsRegExp* r, const QString& input)
+{
+    bool global = r->re->flags().global;
+    double last = 0;
+    if (global) {
+        last = I.toNumber(r->get(I, I.a.lastIndex));
+        last = std::isnan(last) || last < 0 ? 0 : std::floor(last);
+    }
+    if (last > input.size()) {
+        r->put(I, I.a.lastIndex, Value(0));
+        return Value::null();
+    }
+    regex::Match m;
+    if (!regexpSearch(I, r, input, int(last), m)) {
+        r->put(I, I.a.lastIndex, Value(0));
+        return Value::null();
+    }
+    // An empty match moves on by one, so a loop over exec() always ends.
+    r->put(I, I.a.lastIndex, Value(global && m.end(0) == m.start(0) ? m.end(0) + 1 : m.end(0)));
+    return matchArray(I, input, m);
 }
 
 void installRegExp(Interp& I)

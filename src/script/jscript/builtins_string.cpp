@@ -11,8 +11,7 @@ QString thisString(Interp& I, const Value& thisv)
         return thisv.str();
     if (thisv.isObject() && thisv.asObject()->cls == ObjClass::String)
         return static_cast<JsPrimitiveObject*>(thisv.asObject())->primitive.str();
-    if (thisv.isNullish())
-        I.throwError(ErrorType::TypeError, 5007, QStringLiteral("Object expected"));
+    // null and undefined are used as their names (`slice.call(null, 1, 3)` is "ul").
     return I.toString(thisv);
 }
 
@@ -124,7 +123,6 @@ JS_NATIVE(stringSubstr)
 
 JS_NATIVE(stringToLower) { return Value(thisString(I, thisv).toLower()); }
 JS_NATIVE(stringToUpper) { return Value(thisString(I, thisv).toUpper()); }
-JS_NATIVE(stringTrim) { return Value(thisString(I, thisv).trimmed()); }
 
 JS_NATIVE(stringMatch)
 {
@@ -132,17 +130,24 @@ JS_NATIVE(stringMatch)
     Value holder;
     JsRegExp* re = toRegExp(I, args[0], holder);
     if (!re->re->flags().global) {
-        re->put(I, I.a.lastIndex, Value(0));
-        return regexpExec(I, re, s);
+        regex::Match m;
+        if (!regexpSearch(I, re, s, 0, m)) {
+            re->put(I, I.a.lastIndex, Value(0));
+            return Value::null();
+        }
+        re->put(I, I.a.lastIndex, Value(m.end(0)));
+        return matchArray(I, s, m);
     }
     Ref<JsArray> out = I.newArray();
-    int from = 0;
+    int from = 0, lastEnd = 0;
     regex::Match m;
     while (from <= s.size() && regexpSearch(I, re, s, from, m)) {
         out->push(Value(m.text(s, 0)));
+        lastEnd = m.end(0);
         from = m.end(0) == m.start(0) ? m.end(0) + 1 : m.end(0);
     }
-    re->put(I, I.a.lastIndex, Value(0));
+    // As after every search, lastIndex is where the last match ended (0 without one).
+    re->put(I, I.a.lastIndex, Value(lastEnd));
     if (out->length == 0)
         return Value::null();
     return Value(out);
@@ -154,8 +159,11 @@ JS_NATIVE(stringSearch)
     Value holder;
     JsRegExp* re = toRegExp(I, args[0], holder);
     regex::Match m;
-    if (!regexpSearch(I, re, s, 0, m))
+    if (!regexpSearch(I, re, s, 0, m)) {
+        re->put(I, I.a.lastIndex, Value(0));
         return Value(-1);
+    }
+    re->put(I, I.a.lastIndex, Value(m.end(0)));
     return Value(m.start(0));
 }
 
@@ -212,29 +220,30 @@ JS_NATIVE(stringReplace)
         return I.toString(I.call(fn, Value(), {call.data(), int(call.size())}));
     };
     if (!(args[0].isObject() && args[0].asObject()->cls == ObjClass::RegExp)) {
+        // A string pattern is found as text, and its replacement is taken as text too ($& stays).
         QString pat = strArg(I, args, 0);
         qsizetype at = s.indexOf(pat);
         if (at < 0)
             return Value(s);
         regex::Match m;
         m.spans = {int(at), int(at + pat.size())};
-        return Value(s.left(at) + replacement(m) + s.mid(at + pat.size()));
+        return Value(s.left(at) + (isFn ? replacement(m) : repl) + s.mid(at + pat.size()));
     }
     auto* re = static_cast<JsRegExp*>(args[0].asObject());
     bool global = re->re->flags().global;
     QString out;
-    int from = 0, copied = 0;
+    int from = 0, copied = 0, lastEnd = 0;
     regex::Match m;
     while (from <= s.size() && regexpSearch(I, re, s, from, m)) {
         out += s.mid(copied, m.start(0) - copied);
         out += replacement(m);
         copied = m.end(0);
+        lastEnd = m.end(0);
         if (!global)
             break;
         from = m.end(0) == m.start(0) ? m.end(0) + 1 : m.end(0);
     }
-    if (global)
-        re->put(I, I.a.lastIndex, Value(0));
+    re->put(I, I.a.lastIndex, Value(lastEnd));
     out += s.mid(copied);
     return Value(out);
 }
@@ -251,35 +260,23 @@ JS_NATIVE(stringSplit)
         return Value(out);
     }
     if (args[0].isObject() && args[0].asObject()->cls == ObjClass::RegExp) {
+        // JScript's split: empty fields are dropped and captured groups are not fields.
         auto* re = static_cast<JsRegExp*>(args[0].asObject());
-        if (s.isEmpty()) {
-            regex::Match m;
-            if (re->re->matchAt(s, 0, m) != regex::Status::Matched)
-                out->push(Value(s));
-            return Value(out);
-        }
-        int p = 0, q = 0;
-        while (q < s.size()) {
-            regex::Match m;
-            regex::Status st = re->re->matchAt(s, q, m);
-            if (st == regex::Status::StepLimit)
-                I.throwError(ErrorType::Error, 5017, QStringLiteral("Regular expression too complex"));
-            if (st != regex::Status::Matched || m.end(0) == p) {
-                ++q;
-                continue;
-            }
-            out->push(Value(s.mid(p, q - p)));
-            if (out->length >= limit)
-                return Value(out);
-            p = m.end(0);
-            for (int g = 1; g < m.groupCount(); ++g) {
-                out->push(m.matched(g) ? Value(m.text(s, g)) : Value());
+        int from = 0, p = 0, lastEnd = -1;
+        regex::Match m;
+        while (from <= s.size() && regexpSearch(I, re, s, from, m)) {
+            lastEnd = m.end(0);
+            if (m.start(0) > p) {
+                out->push(Value(s.mid(p, m.start(0) - p)));
                 if (out->length >= limit)
-                    return Value(out);
+                    break;
             }
-            q = p;
+            p = std::max(p, m.end(0));
+            from = m.end(0) == m.start(0) ? m.end(0) + 1 : m.end(0);
         }
-        out->push(Value(s.mid(p)));
+        if (out->length < limit && p < s.size())
+            out->push(Value(s.mid(p)));
+        re->put(I, I.a.lastIndex, Value(lastEnd < 0 ? 0 : lastEnd));
         return Value(out);
     }
     QString sep = I.toString(args[0]);
@@ -346,7 +343,6 @@ void installString(Interp& I)
     I.defineNative(p, "toUpperCase", stringToUpper, 0);
     I.defineNative(p, "toLocaleLowerCase", stringToLower, 0);
     I.defineNative(p, "toLocaleUpperCase", stringToUpper, 0);
-    I.defineNative(p, "trim", stringTrim, 0);
     const char* html[][2] = {{"anchor", "A NAME"}, {"big", "BIG"}, {"blink", "BLINK"}, {"bold", "B"},
                              {"fixed", "TT"}, {"fontcolor", "FONT COLOR"}, {"fontsize", "FONT SIZE"},
                              {"italics", "I"}, {"link", "A HREF"}, {"small", "SMALL"}, {"strike", "STRIKE"},

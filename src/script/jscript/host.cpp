@@ -129,7 +129,7 @@ JS_NATIVE(getObject)
 
 JsEnumerator* thisEnum(Interp& I, const Value& thisv)
 {
-    return thisAs<JsEnumerator>(I, thisv, ObjClass::Enumerator, 5007, "Object expected");
+    return thisAs<JsEnumerator>(I, thisv, ObjClass::Enumerator, 5015, "Enumerator object expected");
 }
 
 void enumStep(Interp& I, JsEnumerator* e)
@@ -206,14 +206,14 @@ JS_NATIVE(enumMoveFirst) { enumStart(I, thisEnum(I, thisv)); return Value(); }
 
 JsVBArray* thisVBArray(Interp& I, const Value& thisv)
 {
-    return thisAs<JsVBArray>(I, thisv, ObjClass::VBArray, 5029, "VBArray expected");
+    return thisAs<JsVBArray>(I, thisv, ObjClass::VBArray, 5013, "VBArray expected");
 }
 
 JS_NATIVE(vbarrayCtor)
 {
     if (args[0].isObject() && args[0].asObject()->cls == ObjClass::VBArray)
         return Value(makeRef<JsVBArray>(I.vbarrayProto.get(), static_cast<JsVBArray*>(args[0].asObject())->array));
-    I.throwError(ErrorType::TypeError, 5029, QStringLiteral("VBArray expected"));
+    I.throwError(ErrorType::TypeError, 5013, QStringLiteral("VBArray expected"));
 }
 
 JS_NATIVE(vbarrayToArray)

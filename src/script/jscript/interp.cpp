@@ -296,11 +296,9 @@ Value Interp::getMember(const Value& base, JsString* key)
     switch (base.tag()) {
     case Tag::Object: return base.asObject()->get(*this, key);
     case Tag::String: {
+        // No indexing of characters ("abc"[1] is undefined); charAt is the way.
         if (key == a.length)
             return Value(int(base.str().size()));
-        int64_t idx = key->arrayIndex();
-        if (idx >= 0 && idx < base.str().size())
-            return Value(QString(base.str()[qsizetype(idx)]));
         return stringProto->get(*this, key);
     }
     case Tag::Number: return numberProto->get(*this, key);
@@ -308,6 +306,25 @@ Value Interp::getMember(const Value& base, JsString* key)
     default:
         throwError(ErrorType::TypeError, 5007, QStringLiteral("Object expected"));
     }
+}
+
+Value Interp::activeArguments(JsFunction* f)
+{
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        Frame* fr = *it;
+        if (fr->callee != f)
+            continue;
+        if (fr->info && fr->info->argumentsSlot >= 0 && fr->env &&
+            size_t(fr->info->argumentsSlot) < fr->env->vars.size() && fr->env->vars[size_t(fr->info->argumentsSlot)].isObject())
+            return fr->env->vars[size_t(fr->info->argumentsSlot)];
+        auto argsObj = makeRef<JsArguments>(objectProto.get());
+        for (int i = 0; i < fr->args.argc; ++i)
+            argsObj->push(fr->args.argv[i]);
+        argsObj->defineOwn(a.length, Value(fr->args.argc), DontEnum);
+        argsObj->defineOwn(a.callee, Value(f), DontEnum);
+        return Value(argsObj);
+    }
+    return Value::null();
 }
 
 Value Interp::getIndexed(const Value& base, const Value& key)
@@ -520,6 +537,10 @@ Value Interp::callMember(const Value& base, JsString* key, CallArgs args)
     if (!f.isObject() || !f.asObject()->isCallable()) {
         if (f.isObject() && f.asObject()->cls == ObjClass::Host)
             return call(f, base, args);
+        // A member that is there but is no function (`"a".length()`) is another error than
+        // one that is missing.
+        if (!f.isUndefined())
+            throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));
         throwError(ErrorType::TypeError, 438, QStringLiteral("Object doesn't support this property or method"));
     }
     return callFunction(static_cast<JsFunction*>(f.asObject()), base, args, false);
@@ -567,11 +588,12 @@ Value Interp::callFunction(JsFunction* f, const Value& thisIn, CallArgs args, bo
     for (int i = 0; i < np && i < args.argc; ++i)
         env->vars[size_t(i)] = args.argv[i];
     if (info->argumentsSlot >= 0) {
-        auto argsObj = makeRef<JsArray>(objectProto.get(), ObjClass::Arguments);
+        auto argsObj = makeRef<JsArguments>(objectProto.get());
         for (int i = 0; i < args.argc; ++i)
             argsObj->push(args.argv[i]);
         argsObj->defineOwn(a.length, Value(args.argc), DontEnum);
         argsObj->defineOwn(a.callee, Value(f), DontEnum);
+        argsObj->link(env.get(), uint32_t(std::min(np, args.argc)));
         env->vars[size_t(info->argumentsSlot)] = Value(argsObj);
     }
     if (info->selfSlot >= 0)
@@ -586,14 +608,20 @@ Value Interp::callFunction(JsFunction* f, const Value& thisIn, CallArgs args, bo
     frame.thisv = thisIn.isObject() ? thisIn : thisIn.isNullish() ? Value(global) : Value(toObject(thisIn));
     frame.args = args;
     frame.stmt = info->body.empty() ? nullptr : info->body.front()->st;
-    FramePush push(*this, &frame);
-    Ctx c{*this, env.get(), frame.thisv, &frame};
-    for (Stmt* s : info->body) {
-        Completion r = s->exec(c);
-        if (r == Completion::Return)
-            return std::move(c.retval);
+    Value result;
+    {
+        FramePush push(*this, &frame);
+        Ctx c{*this, env.get(), frame.thisv, &frame};
+        for (Stmt* s : info->body) {
+            if (s->exec(c) == Completion::Return) {
+                result = std::move(c.retval);
+                break;
+            }
+        }
     }
-    return Value();
+    if (ctl.trapped() && !frames.empty()) [[unlikely]]
+        ctl.onReturn(frames.back()->stmt, depth());
+    return result;
 }
 
 // ---- code -----------------------------------------------------------------------------
@@ -607,7 +635,7 @@ Program* Interp::compile(const QString& text, const QString& name, const QString
     Document* d = doc.get();
     documents.push_back(std::move(doc));
     try {
-        std::unique_ptr<Program> p = parseProgram(d, mode, params);
+        std::unique_ptr<Program> p = parseProgram(d, mode, params, &conditionalCompilation);
         programs.push_back(std::move(p));
         listedDocuments.push_back(d);
         return programs.back().get();

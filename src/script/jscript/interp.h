@@ -13,7 +13,7 @@
 
 namespace orval::script::js {
 
-enum class ErrorType { Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError, Count };
+enum class ErrorType { Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError, RegExpError, Count };
 
 // A JScript exception in flight.
 struct JsThrow {
@@ -85,6 +85,8 @@ public:
 
     // ---- properties on any value ---------------------------------------------------
     Value getMember(const Value& base, JsString* key);
+    // `f.arguments`: the arguments of f's innermost running call, null when f is not running.
+    Value activeArguments(JsFunction* f);
     Value getIndexed(const Value& base, const Value& key);
     void putMember(const Value& base, JsString* key, const Value& v);
     void putIndexed(const Value& base, const Value& key, const Value& v);
@@ -119,6 +121,7 @@ public:
 
     // ---- code ---------------------------------------------------------------------
     // Compiles into a new document; throws ScriptError for a syntax error.
+    bool conditionalCompilation = false; // @cc_on seen: later code (eval too) keeps it
     Program* compile(const QString& text, const QString& name, const QString& url, ParseMode mode,
                      const std::vector<JsString*>& params = {});
     QString nextBlockName();

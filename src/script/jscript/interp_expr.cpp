@@ -509,8 +509,67 @@ static bool appendInPlace(Interp&, Value* slot, Value& old, const Value& rhs)
     return true;
 }
 
+// `d.Item("k") = 5`, `env("X") = "v"`: a host object's member (or default member) with
+// arguments is set. On a script value the call still runs, then the assignment fails.
+Value AssignExpr::assignToCall(Ctx& c)
+{
+    Interp& I = c.I;
+    auto* call = static_cast<CallExpr*>(target);
+    Value base, f;
+    JsString* key = nullptr;
+    if (call->callee->kind == Expr::Member || call->callee->kind == Expr::Index) {
+        if (call->callee->kind == Expr::Member) {
+            auto* m = static_cast<MemberExpr*>(call->callee);
+            base = m->object->eval(c);
+            key = m->name;
+        } else {
+            auto* ix = static_cast<IndexExpr*>(call->callee);
+            base = ix->object->eval(c);
+            key = I.toKey(ix->index->eval(c));
+        }
+        if (base.isNullish())
+            I.throwError(ErrorType::TypeError, 5007, QStringLiteral("Object expected"));
+        const bool hostMember = base.isObject() && base.asObject()->cls == ObjClass::Host &&
+                                !static_cast<JsHostObject*>(base.asObject())->findOwn(key);
+        if (!hostMember) {
+            f = I.getMember(base, key);
+            key = nullptr;
+        }
+    } else {
+        f = call->callee->eval(c);
+    }
+    JsHostObject* host = nullptr;
+    if (key)
+        host = static_cast<JsHostObject*>(base.asObject());
+    else if (f.isObject() && f.asObject()->cls == ObjClass::Host)
+        host = static_cast<JsHostObject*>(f.asObject());
+    ArgBuffer args(c, call->args);
+    if (!host || op != BinOp::None) {
+        if (key)
+            I.callMember(base, key, args.args());
+        else
+            I.call(f, base, args.args());
+        I.throwError(ErrorType::ReferenceError, 5008, QStringLiteral("Illegal assignment"));
+    }
+    Value v = value->eval(c);
+    std::vector<Variant> vargs;
+    const CallArgs a = args.args();
+    vargs.reserve(size_t(a.argc) + 1);
+    for (int i = 0; i < a.argc; ++i)
+        vargs.push_back(I.toVariant(a.argv[i]));
+    vargs.push_back(I.toVariant(v));
+    try {
+        host->dispatch->invoke(key ? key->str : QString(), InvokePropertyPut, vargs);
+    } catch (const ScriptError& e) {
+        I.rethrowHost(e);
+    }
+    return v;
+}
+
 Value AssignExpr::eval(Ctx& c)
 {
+    if (target->kind == Expr::Call)
+        return assignToCall(c);
     if (target->kind == Expr::Ident) {
         auto* id = static_cast<IdentExpr*>(target);
         if (op == BinOp::None && id->mode == IdentExpr::Local) {

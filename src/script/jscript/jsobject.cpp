@@ -281,6 +281,56 @@ void JsArray::enumKeys(Interp& I, std::vector<Value>& out)
     JsObject::enumKeys(I, out);
 }
 
+// ---- arguments ----------------------------------------------------------------------
+
+JsArguments::~JsArguments()
+{
+    if (env_)
+        env_->linkedArguments = nullptr;
+}
+
+void JsArguments::link(Env* scope, uint32_t count)
+{
+    env_ = scope;
+    mapped_ = std::min<uint32_t>(count, uint32_t(std::min(elements.size(), scope->vars.size())));
+    scope->linkedArguments = this;
+    for (uint32_t i = 0; i < mapped_; ++i)
+        elements[i] = Value::hole();
+}
+
+void JsArguments::unlink()
+{
+    for (uint32_t i = 0; i < mapped_ && i < env_->vars.size() && i < elements.size(); ++i)
+        elements[i] = env_->vars[i];
+    env_ = nullptr;
+    mapped_ = 0;
+}
+
+bool JsArguments::getIndex(Interp& I, uint32_t index, Value& out)
+{
+    if (index < mapped_) {
+        out = env_->vars[index];
+        return true;
+    }
+    return JsArray::getIndex(I, index, out);
+}
+
+void JsArguments::putIndex(Interp& I, uint32_t index, const Value& v)
+{
+    if (index < mapped_) {
+        env_->vars[index] = v;
+        return;
+    }
+    JsArray::putIndex(I, index, v);
+}
+
+void JsArguments::enumKeys(Interp& I, std::vector<Value>& out)
+{
+    for (uint32_t i = 0; i < mapped_; ++i)
+        out.emplace_back(indexKey(i));
+    JsArray::enumKeys(I, out);
+}
+
 // ---- functions ----------------------------------------------------------------------
 
 QString JsFunction::name() const
@@ -316,6 +366,10 @@ bool JsFunction::getOwn(Interp& I, JsString* key, Value& out)
     }
     if (key == I.a.prototype)
         materializePrototype(I);
+    if (key == I.a.arguments && !native && !findOwn(key)) {
+        out = I.activeArguments(this);
+        return true;
+    }
     return JsObject::getOwn(I, key, out);
 }
 
@@ -357,19 +411,13 @@ bool JsPrimitiveObject::getOwn(Interp& I, JsString* key, Value& out)
             out = Value(int(s.size()));
             return true;
         }
-        int64_t idx = key->arrayIndex();
-        if (idx >= 0 && idx < s.size()) {
-            out = Value(QString(s[qsizetype(idx)]));
-            return true;
-        }
     }
     return JsObject::getOwn(I, key, out);
 }
 
 void JsPrimitiveObject::put(Interp& I, JsString* key, const Value& v)
 {
-    if (cls == ObjClass::String && (key == I.a.length ||
-                                    (key->arrayIndex() >= 0 && key->arrayIndex() < primitive.str().size())))
+    if (cls == ObjClass::String && key == I.a.length)
         return;
     JsObject::put(I, key, v);
 }
@@ -384,9 +432,7 @@ bool JsPrimitiveObject::hasOwn(Interp& I, JsString* key)
 
 void JsPrimitiveObject::enumKeys(Interp& I, std::vector<Value>& out)
 {
-    if (cls == ObjClass::String)
-        for (qsizetype i = 0; i < primitive.str().size(); ++i)
-            out.emplace_back(indexKey(uint32_t(i)));
+    // A string's characters are not properties: for-in over "abc" finds nothing.
     JsObject::enumKeys(I, out);
 }
 
@@ -441,6 +487,10 @@ Env* Env::make(Kind k, Env* parent)
 
 void Env::destroy() noexcept
 {
+    if (linkedArguments) {
+        linkedArguments->unlink();
+        linkedArguments = nullptr;
+    }
     if (envPool.size() >= MaxPooledEnvs || vars.capacity() > 64) {
         delete this;
         return;

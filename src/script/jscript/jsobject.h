@@ -152,6 +152,24 @@ private:
 };
 
 // Boolean, Number and String objects.
+// A call's `arguments`: its first entries are the named parameters themselves while the
+// call's scope lives (arguments[0] = 5 sets the first parameter, and the other way round).
+class JsArguments : public JsArray {
+public:
+    explicit JsArguments(JsObject* proto) : JsArray(proto, ObjClass::Arguments) {}
+    ~JsArguments() override;
+    void link(Env* scope, uint32_t count);
+    // The scope is going away: the entries keep the parameters' last values.
+    void unlink();
+    bool getIndex(Interp& I, uint32_t index, Value& out) override;
+    void putIndex(Interp& I, uint32_t index, const Value& v) override;
+    void enumKeys(Interp& I, std::vector<Value>& out) override;
+
+private:
+    Env* env_ = nullptr; // not owned: the scope tells this object when it goes
+    uint32_t mapped_ = 0;
+};
+
 class JsPrimitiveObject : public JsObject {
 public:
     JsPrimitiveObject(JsObject* proto, ObjClass cls, Value v) : JsObject(proto, cls), primitive(std::move(v))
@@ -224,6 +242,7 @@ public:
     std::vector<std::pair<JsString*, Value>> extras;
     // The function whose call this is (for the debugger's frames and `arguments`).
     Ref<JsObject> callee;
+    JsArguments* linkedArguments = nullptr; // reads and writes the parameters in vars
 
 protected:
     void destroy() noexcept override;

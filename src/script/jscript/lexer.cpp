@@ -29,11 +29,11 @@ static bool isSpace(QChar c)
 
 Lexer::Lexer(const QString& src) : src_(src)
 {
-    ccVars_.insert(QStringLiteral("_jscript"), -1);   // true
-    ccVars_.insert(QStringLiteral("_jscript_version"), 5.8);
-    ccVars_.insert(QStringLiteral("_jscript_build"), 18702);
-    ccVars_.insert(QStringLiteral("_win32"), -1);
-    ccVars_.insert(QStringLiteral("_x86"), -1);
+    ccVars_.insert(QStringLiteral("_jscript"), CcValue::boolean(true));
+    ccVars_.insert(QStringLiteral("_jscript_version"), {5.8, false});
+    ccVars_.insert(QStringLiteral("_jscript_build"), {18702, false});
+    ccVars_.insert(QStringLiteral("_win32"), CcValue::boolean(true));
+    ccVars_.insert(QStringLiteral("_x86"), CcValue::boolean(true));
 }
 
 void Lexer::fail(int number, const char* message, uint32_t pos)
@@ -83,10 +83,12 @@ void Lexer::skipSpaceAndComments(bool& newline)
                 if (isLineTerminator(src_[i]))
                     newline = true;
             pos_ = endAt + 2;
-        } else if (c == '@' && ccCommentDepth_ > 0 && pos_ + 2 < n && src_[pos_ + 1] == '*' &&
+        } else if (c == '@' && (ccCommentDepth_ > 0 || ccOn_) && pos_ + 2 < n && src_[pos_ + 1] == '*' &&
                    src_[pos_ + 2] == '/') {
+            // The end of a conditional comment; a stray one (`//@cc_on @*/`) is ignored.
             pos_ += 3;
-            --ccCommentDepth_;
+            if (ccCommentDepth_ > 0)
+                --ccCommentDepth_;
         } else {
             return;
         }
@@ -274,8 +276,7 @@ Token Lexer::lexNumber(uint32_t start)
         }
         t.number = stringToNumber(src_.mid(start, pos_ - start));
     }
-    if (pos_ < n && isIdentifierStart(src_[pos_]))
-        fail(1002, "Syntax error", uint32_t(pos_));
+    // A name straight after a number ends it (`0a`): the parser then reports what it expected.
     t.end = uint32_t(pos_);
     return t;
 }
@@ -304,7 +305,6 @@ Token Lexer::lexString(uint32_t start, QChar quote)
         case 'r': out += '\r'; break;
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
-        case 'v': out += '\v'; break;
         case '\r':
             if (pos_ < n && src_[pos_] == '\n')
                 ++pos_;
@@ -421,15 +421,14 @@ bool Lexer::conditional(uint32_t at, Token& out, bool& newline)
     }
     if (word.isEmpty())
         fail(1032, "Expected '@'", at);
-    double v = ccVars_.value(word, NAN);
+    const CcValue v = ccVars_.value(word, CcValue{NAN, false});
     out.start = at;
     out.end = uint32_t(pos_);
-    if (v == -1 && (word == QLatin1String("_jscript") || word == QLatin1String("_win32") ||
-                    word == QLatin1String("_x86"))) {
-        out.type = T::True;
+    if (v.isBool) {
+        out.type = v.truth() ? T::True : T::False;
     } else {
         out.type = T::Number;
-        out.number = v;
+        out.number = v.number;
     }
     return true;
 }
@@ -455,8 +454,7 @@ void Lexer::ccDirective(const QString& word, uint32_t at)
         ccSpaces();
         if (pos_ >= src_.size() || src_[pos_] != '(')
             fail(1005, "Expected '('", uint32_t(pos_));
-        double v = ccExpression();
-        bool taken = v != 0 && !std::isnan(v);
+        bool taken = ccExpression().truth();
         ccIfTaken_.push_back(taken);
         if (!taken)
             ccSkipInactive(at);
@@ -508,8 +506,8 @@ void Lexer::ccSkipInactive(uint32_t at)
             }
         } else if (depth == 0 && w == QLatin1String("elif")) {
             ccSpaces();
-            double v = ccExpression();
-            if (!ccIfTaken_.back() && v != 0 && !std::isnan(v)) {
+            const bool holds = ccExpression().truth();
+            if (!ccIfTaken_.back() && holds) {
                 ccIfTaken_.back() = true;
                 return;
             }
@@ -518,21 +516,21 @@ void Lexer::ccSkipInactive(uint32_t at)
     fail(1029, "Expected '@end'", at);
 }
 
-double Lexer::ccExpression() { return ccBinary(0); }
+Lexer::CcValue Lexer::ccExpression() { return ccBinary(0); }
 
-double Lexer::ccUnary()
+Lexer::CcValue Lexer::ccUnary()
 {
     ccSpaces();
     if (pos_ >= src_.size())
         fail(1031, "Expected constant", uint32_t(pos_));
     QChar c = src_[pos_];
-    if (c == '!') { ++pos_; double v = ccUnary(); return (v == 0 || std::isnan(v)) ? -1 : 0; }
-    if (c == '-') { ++pos_; return -ccUnary(); }
-    if (c == '+') { ++pos_; return ccUnary(); }
-    if (c == '~') { ++pos_; return ~toInt32(ccUnary()); }
+    if (c == '!') { ++pos_; return CcValue::boolean(!ccUnary().truth()); }
+    if (c == '-') { ++pos_; return {-ccUnary().number, false}; }
+    if (c == '+') { ++pos_; return {ccUnary().number, false}; }
+    if (c == '~') { ++pos_; return {double(~toInt32(ccUnary().number)), false}; }
     if (c == '(') {
         ++pos_;
-        double v = ccBinary(0);
+        CcValue v = ccBinary(0);
         ccSpaces();
         if (pos_ >= src_.size() || src_[pos_] != ')')
             fail(1006, "Expected ')'", uint32_t(pos_));
@@ -541,25 +539,25 @@ double Lexer::ccUnary()
     }
     if (c == '@') {
         ++pos_;
-        return ccVars_.value(ccWord(), NAN);
+        return ccVars_.value(ccWord(), CcValue{NAN, false});
     }
     if (c.isDigit() || c == '.') {
         qsizetype s = pos_;
         while (pos_ < src_.size() && (src_[pos_].isLetterOrNumber() || src_[pos_] == '.'))
             ++pos_;
-        return stringToNumber(src_.mid(s, pos_ - s));
+        return {stringToNumber(src_.mid(s, pos_ - s)), false};
     }
     QString w = ccWord();
     if (w == QLatin1String("true"))
-        return -1;
+        return CcValue::boolean(true);
     if (w == QLatin1String("false"))
-        return 0;
+        return CcValue::boolean(false);
     fail(1031, "Expected constant", uint32_t(pos_));
 }
 
-double Lexer::ccBinary(int minPrec)
+Lexer::CcValue Lexer::ccBinary(int minPrec)
 {
-    double left = ccUnary();
+    CcValue left = ccUnary();
     struct Op { const char* text; int prec; };
     static const Op ops[] = {
         {"||", 1}, {"&&", 2}, {"===", 6}, {"!==", 6}, {"==", 6}, {"!=", 6}, {"<=", 7}, {">=", 7},
@@ -575,31 +573,33 @@ double Lexer::ccBinary(int minPrec)
                 break;
             }
         }
-        if (!found || found->prec <= minPrec - 1 || found->prec < minPrec)
+        if (!found || found->prec < minPrec)
             return left;
         pos_ += qsizetype(strlen(found->text));
-        double r = ccBinary(found->prec + 1);
-        std::string t = found->text;
-        auto truth = [](double v) { return v != 0 && !std::isnan(v); };
-        if (t == "||") left = (truth(left) || truth(r)) ? -1 : 0;
-        else if (t == "&&") left = (truth(left) && truth(r)) ? -1 : 0;
-        else if (t == "==" || t == "===") left = left == r ? -1 : 0;
-        else if (t == "!=" || t == "!==") left = left != r ? -1 : 0;
-        else if (t == "<") left = left < r ? -1 : 0;
-        else if (t == ">") left = left > r ? -1 : 0;
-        else if (t == "<=") left = left <= r ? -1 : 0;
-        else if (t == ">=") left = left >= r ? -1 : 0;
-        else if (t == "|") left = toInt32(left) | toInt32(r);
-        else if (t == "^") left = toInt32(left) ^ toInt32(r);
-        else if (t == "&") left = toInt32(left) & toInt32(r);
-        else if (t == "<<") left = toInt32(left) << (toUint32(r) & 31);
-        else if (t == ">>") left = toInt32(left) >> (toUint32(r) & 31);
-        else if (t == ">>>") left = toUint32(left) >> (toUint32(r) & 31);
-        else if (t == "+") left += r;
-        else if (t == "-") left -= r;
-        else if (t == "*") left *= r;
-        else if (t == "/") left /= r;
-        else left = std::fmod(left, r);
+        const CcValue right = ccBinary(found->prec + 1);
+        const double l = left.number, r = right.number;
+        const std::string t = found->text;
+        auto num = [](double v) { return CcValue{v, false}; };
+        // && and || give one of their operands, as in the language.
+        if (t == "||") left = left.truth() ? left : right;
+        else if (t == "&&") left = left.truth() ? right : left;
+        else if (t == "==" || t == "===") left = CcValue::boolean(l == r);
+        else if (t == "!=" || t == "!==") left = CcValue::boolean(l != r);
+        else if (t == "<") left = CcValue::boolean(l < r);
+        else if (t == ">") left = CcValue::boolean(l > r);
+        else if (t == "<=") left = CcValue::boolean(l <= r);
+        else if (t == ">=") left = CcValue::boolean(l >= r);
+        else if (t == "|") left = num(toInt32(l) | toInt32(r));
+        else if (t == "^") left = num(toInt32(l) ^ toInt32(r));
+        else if (t == "&") left = num(toInt32(l) & toInt32(r));
+        else if (t == "<<") left = num(toInt32(l) << (toUint32(r) & 31));
+        else if (t == ">>") left = num(toInt32(l) >> (toUint32(r) & 31));
+        else if (t == ">>>") left = num(toUint32(l) >> (toUint32(r) & 31));
+        else if (t == "+") left = num(l + r);
+        else if (t == "-") left = num(l - r);
+        else if (t == "*") left = num(l * r);
+        else if (t == "/") left = num(l / r);
+        else left = num(std::fmod(l, r));
     }
 }
 

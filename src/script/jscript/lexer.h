@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <cmath>
 #include <vector>
 
 namespace orval::script::js {
@@ -48,6 +49,9 @@ public:
     // literal beginning at that token.
     Token rescanRegExp(const Token& slash);
     const QString& source() const { return src_; }
+    // Conditional compilation stays on once a script turned it on; eval'd code inherits it.
+    bool conditionalCompilation() const { return ccOn_; }
+    void setConditionalCompilation(bool on) { ccOn_ = on; }
     [[noreturn]] void fail(int number, const char* message, uint32_t pos);
 
 private:
@@ -58,9 +62,16 @@ private:
     bool conditional(uint32_t at, Token& out, bool& newline);
     void ccDirective(const QString& word, uint32_t at);
     void ccSkipInactive(uint32_t at);
-    double ccExpression();
-    double ccUnary();
-    double ccBinary(int minPrec);
+    // A conditional compilation value: a number or a Boolean (true - 2 is -1, !@x is a Boolean).
+    struct CcValue {
+        double number = 0;
+        bool isBool = false;
+        bool truth() const { return number != 0 && !std::isnan(number); }
+        static CcValue boolean(bool b) { return {b ? 1.0 : 0.0, true}; }
+    };
+    CcValue ccExpression();
+    CcValue ccUnary();
+    CcValue ccBinary(int minPrec);
     void ccSpaces();
     QString ccWord();
 
@@ -69,7 +80,7 @@ private:
     bool ccOn_ = false;
     int ccCommentDepth_ = 0; // inside /*@ ... @*/ with conditional compilation on
     std::vector<bool> ccIfTaken_; // per open @if: whether some branch has run
-    QHash<QString, double> ccVars_;
+    QHash<QString, CcValue> ccVars_;
 };
 
 bool isIdentifierStart(QChar c);

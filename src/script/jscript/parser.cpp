@@ -12,6 +12,7 @@ struct Scope {
     FunctionInfo* info;
     std::vector<std::pair<JsString*, int>> catches; // active catch bindings, innermost last
     std::vector<JsString*> labels;                  // labels of enclosing statements
+    std::vector<bool> loopLabels;                   // per label: does it name a loop
     int loops = 0;
     int breakables = 0; // loops and switches
 };
@@ -43,7 +44,7 @@ public:
             main->slotNames = params;
         }
         prog_->main = main;
-        scopes_.push_back({main, {}, {}, 0, 0});
+        scopes_.push_back({main, {}, {}, {}, 0, 0});
         advance();
         while (tok_.type != T::Eof)
             main->body.push_back(statement());
@@ -53,6 +54,8 @@ public:
         doc_->finish();
         return std::move(prog_);
     }
+
+    Lexer& lexer() { return lex_; }
 
 private:
     // ---- tokens ---------------------------------------------------------------------
@@ -196,7 +199,8 @@ private:
             auto* s = prog_->make<ContinueStmt>();
             if (is(T::Ident) && !tok_.newlineBefore) {
                 s->label = intern(tok_.text);
-                if (!labelKnown(s->label))
+                // `continue` goes on with a loop: a label of any other statement is not found.
+                if (!labelKnown(s->label, true))
                     fail(1026, "Label not found");
                 advance();
             }
@@ -257,22 +261,25 @@ private:
             return finishStmt(prog_->make<DebuggerStmt>(), start);
         }
         case T::Function: {
+            // `function () {}` as a statement: an anonymous function expression.
+            {
+                Token save = tok_;
+                Lexer saveLex = lex_;
+                uint32_t savePrev = prevEnd_;
+                advance();
+                const bool anonymous = is(T::LParen);
+                lex_ = saveLex;
+                tok_ = save;
+                prevEnd_ = savePrev;
+                if (anonymous)
+                    goto expressionStatement;
+            }
             advance();
             uint32_t nameStart = tok_.start;
             JsString* name = identifierName();
             FunctionInfo* f = functionRest(name, start, false);
             Q_UNUSED(nameStart);
-            FunctionInfo* owner = fn();
-            if (owner->isProgram) {
-                owner->decls.push_back({f, -1});
-            } else {
-                int slot = owner->slotOf(name);
-                if (slot < 0) {
-                    owner->slotNames.push_back(name);
-                    slot = int(owner->slotNames.size() - 1);
-                }
-                owner->decls.push_back({f, slot});
-            }
+            declareFunction(f, name);
             return prog_->make<FunctionDeclStmt>();
         }
         case T::Ident: {
@@ -288,7 +295,14 @@ private:
                     if (l == name)
                         lex_.fail(1025, "Label redefined", save.start);
                 scope().labels.push_back(name);
+                const bool loop = is(T::For) || is(T::While) || is(T::Do);
+                scope().loopLabels.push_back(loop);
                 pendingLabels_.push_back(name);
+                // `a: b: for (...)`: every label of the chain names the loop.
+                if (loop)
+                    for (size_t i = 0; i < scope().labels.size(); ++i)
+                        if (std::find(pendingLabels_.begin(), pendingLabels_.end(), scope().labels[i]) != pendingLabels_.end())
+                            scope().loopLabels[i] = true;
                 auto* s = prog_->make<LabelledStmt>();
                 s->label = name;
                 size_t pendingBefore = pendingLabels_.size();
@@ -299,6 +313,7 @@ private:
                 if (pendingLabels_.size() >= pendingBefore)
                     pendingLabels_.clear();
                 scope().labels.pop_back();
+                scope().loopLabels.pop_back();
                 return s;
             }
             lex_ = saveLex;
@@ -306,7 +321,8 @@ private:
             prevEnd_ = savePrev;
             [[fallthrough]];
         }
-        default: {
+        default:
+        expressionStatement: {
             pendingLabels_.clear();
             auto* s = prog_->make<ExprStmt>();
             s->expr = expression(false);
@@ -316,10 +332,26 @@ private:
         }
     }
 
-    bool labelKnown(JsString* l)
+    void declareFunction(FunctionInfo* f, JsString* name)
     {
-        for (JsString* x : scope().labels)
-            if (x == l)
+        FunctionInfo* owner = fn();
+        if (owner->isProgram) {
+            owner->decls.push_back({f, -1});
+        } else {
+            int slot = owner->slotOf(name);
+            if (slot < 0) {
+                owner->slotNames.push_back(name);
+                slot = int(owner->slotNames.size() - 1);
+            }
+            owner->decls.push_back({f, slot});
+        }
+    }
+
+    bool labelKnown(JsString* l, bool loopOnly = false)
+    {
+        const Scope& s = scope();
+        for (size_t i = 0; i < s.labels.size(); ++i)
+            if (s.labels[i] == l && (!loopOnly || s.loopLabels[i]))
                 return true;
         return false;
     }
@@ -360,6 +392,10 @@ private:
         auto* v = prog_->make<VarStmt>();
         do {
             uint32_t p = tok_.start;
+            // Words reserved for later versions cannot be variables.
+            static const QStringList reserved = {"class", "const", "enum", "export", "extends", "import", "super"};
+            if (is(T::Ident) && reserved.contains(tok_.text))
+                fail(1010, "Expected identifier");
             JsString* name = identifierName();
             declareVar(name);
             Expr* init = nullptr;
@@ -522,7 +558,7 @@ private:
         f->slotNames = f->params;
         std::vector<JsString*> savedPending = std::move(pendingLabels_);
         pendingLabels_.clear();
-        scopes_.push_back({f, {}, {}, 0, 0});
+        scopes_.push_back({f, {}, {}, {}, 0, 0});
         expect(T::LBrace, 1008, "Expected '{'");
         while (!is(T::RBrace)) {
             if (is(T::Eof))
@@ -597,7 +633,9 @@ private:
         Expr* left = conditional(noIn);
         if (is(T::Assign) || compoundOp(tok_.type) != BinOp::None) {
             BinOp op = compoundOp(tok_.type);
-            if (!left->isReference())
+            // A call result is a target too: host objects take `d.Item(k) = v`; on
+            // script values it fails when it runs.
+            if (!left->isReference() && left->kind != Expr::Call)
                 fail(5008, "Illegal assignment");
             advance();
             auto* a = prog_->make<AssignExpr>();
@@ -880,16 +918,24 @@ private:
             advance();
             auto* a = prog_->make<ArrayLiteral>();
             a->pos = start;
+            // Every comma ends an element, the last one too: [1,] has two.
+            bool afterComma = false;
             while (!is(T::RBracket)) {
                 if (is(T::Comma)) {
                     advance();
                     a->items.push_back(nullptr);
+                    afterComma = true;
                     continue;
                 }
                 a->items.push_back(assignment(false));
-                if (!is(T::RBracket))
+                afterComma = false;
+                if (!is(T::RBracket)) {
                     expect(T::Comma, 1007, "Expected ']'");
+                    afterComma = true;
+                }
             }
+            if (afterComma)
+                a->items.push_back(nullptr);
             advance();
             return a;
         }
@@ -909,8 +955,11 @@ private:
                 advance();
                 expect(T::Colon, 1003, "Expected ':'");
                 o->props.push_back({key, assignment(false)});
-                if (!is(T::RBrace))
+                if (!is(T::RBrace)) {
                     expect(T::Comma, 1009, "Expected '}'");
+                    if (is(T::RBrace)) // {a: 1,}
+                        fail(1028, "Expected identifier, string or number");
+                }
             }
             advance();
             return o;
@@ -923,6 +972,10 @@ private:
             auto* f = prog_->make<FunctionExpr>();
             f->pos = start;
             f->info = functionRest(name, start, true);
+            // JScript also declares a named function expression in the enclosing scope,
+            // as if it were a declaration there.
+            if (name)
+                declareFunction(f->info, name);
             return f;
         }
         case T::Eof:
@@ -998,10 +1051,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<Program> parseProgram(Document* document, ParseMode mode, const std::vector<JsString*>& params)
+std::unique_ptr<Program> parseProgram(Document* document, ParseMode mode, const std::vector<JsString*>& params,
+                                      bool* conditionalCompilation)
 {
     Parser p(document, mode);
-    return p.run(params);
+    if (conditionalCompilation)
+        p.lexer().setConditionalCompilation(*conditionalCompilation);
+    auto program = p.run(params);
+    if (conditionalCompilation)
+        *conditionalCompilation = p.lexer().conditionalCompilation();
+    return program;
 }
 
 } // namespace orval::script::js

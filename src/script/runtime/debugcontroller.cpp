@@ -90,6 +90,18 @@ void DebugController::onStatement(Statement* statement, int depth)
         stopAt(info, depth);
 }
 
+void DebugController::onReturn(Statement* statement, int depth)
+{
+    if (!listener_ || !statement || evaluating_ > 0)
+        return;
+    if (stepAction_ == ResumeAction::StepOut && depth < stepDepth_) {
+        BreakInfo info;
+        info.reason = BreakReason::Step;
+        info.statement = statement;
+        stopAt(info, depth);
+    }
+}
+
 void DebugController::languageBreak(Statement* statement, int depth)
 {
     if (!listener_ || evaluating_ > 0)

@@ -68,6 +68,11 @@ public:
     // throws ScriptAbort when the evaluation or the script is to stop.
     void onStatement(Statement* statement, int depth);
 
+    // Slow path, called only when trapped(): a procedure returned to the frame at `depth`,
+    // whose statement (the one making the call) is still under way. Step Out stops there,
+    // before the rest of that statement runs.
+    void onReturn(Statement* statement, int depth);
+
     // `Stop` / `debugger;`: break if a debugger listens, else nothing.
     void languageBreak(Statement* statement, int depth);
 

@@ -119,6 +119,11 @@ bool Variant::toBool() const
             return true;
         if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
             return false;
+        // The form files written by Write# hold Booleans in.
+        if (t.compare(QStringLiteral("#TRUE#"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QStringLiteral("#FALSE#"), Qt::CaseInsensitive) == 0)
+            return false;
         if (auto v = parseNumber(t))
             return *v != 0;
         typeMismatch();

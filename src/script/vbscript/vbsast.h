@@ -125,6 +125,10 @@ struct CallExpr : Expr {
     void resolve(Resolver& r) override;
     void assign(Interp& in, Variant&& value, bool isSet) override;
     Variant* ref(Interp& in) override; // array elements
+    // `a(i)` passed ByRef: the element itself when a is an array variable (the array is
+    // added to `pin`), else null with nothing evaluated.
+    Variant* elementRef(Interp& in, std::vector<Ref<SafeArray>>& pin);
+    void assignMid(Interp& in, Variant&& value);
 };
 
 struct ParenExpr : Expr {
@@ -179,8 +183,9 @@ struct AssignStmt : Stmt {
 
 struct CallStmt : Stmt {
     ExprP call; // CallExpr, IdentExpr or MemberExpr
+    bool conversion = false; // `Call CByte(1)`: a conversion's result cannot be dropped
     Flow exec(Interp& in) override;
-    void resolve(Resolver& r) override { call->resolve(r); }
+    void resolve(Resolver& r) override;
 };
 
 struct DimItem {

@@ -33,7 +33,18 @@ Variant& arg(Args& a, int i) { return a.value(i); }
 QString str(Args& a, int i) { return arg(a, i).toString(); }
 int32_t lng(Args& a, int i) { return arg(a, i).toLong(); }
 double dbl(Args& a, int i) { return arg(a, i).toDouble(); }
-bool textCompareArg(Args& a, int i) { return has(a, i) && lng(a, i) == 1; }
+// A compare argument: binary (0) or text (1); Null is 94 and anything else 5.
+bool textCompareArg(Args& a, int i)
+{
+    if (!has(a, i))
+        return false;
+    if (arg(a, i).isNull())
+        throw ScriptError(94, errorText(94));
+    const int32_t mode = lng(a, i);
+    if (mode < 0 || mode > 1)
+        throw ScriptError(5, errorText(5));
+    return mode == 1;
+}
 
 double nowOa()
 {
@@ -151,9 +162,12 @@ Variant mapNumeric(const Variant& v0, F f)
         return Variant::null();
     const Variant v = toNumber(v0);
     switch (v.type()) {
-    case VarType::Integer: case VarType::Long: case VarType::Byte: case VarType::Boolean:
+    case VarType::Integer: case VarType::Long: case VarType::Byte:
+        return v;
     case VarType::Empty:
-        return v.type() == VarType::Empty ? Variant(int16_t(0)) : v;
+        return Variant(int16_t(0));
+    case VarType::Boolean:
+        return Variant(int16_t(v.rawBool() ? -1 : 0));
     case VarType::Single: return Variant(float(f(v.rawSingle())));
     case VarType::Currency: return Variant::currency(int64_t(f(double(v.rawCurrency()) / 10000.0) * 10000.0));
     case VarType::Date: return Variant::date(f(v.rawDate()));
@@ -408,9 +422,7 @@ Variant fnInStr(Interp&, Args& a)
     int i = 0;
     int32_t start = 1;
     if (a.count >= 3) {
-        if (arg(a, 0).isNull())
-            invalidCall();
-        start = lng(a, 0);
+        start = lng(a, 0); // Null is 94
         if (start < 1)
             invalidCall();
         i = 1;
@@ -429,6 +441,9 @@ Variant fnInStr(Interp&, Args& a)
 
 Variant fnInStrRev(Interp&, Args& a)
 {
+    if (has(a, 2) && arg(a, 2).isNull())
+        throw ScriptError(94, errorText(94));
+    textCompareArg(a, 3);
     if (arg(a, 0).isNull() || arg(a, 1).isNull())
         return Variant::null();
     const QString s1 = str(a, 0), s2 = str(a, 1);
@@ -521,8 +536,9 @@ Variant fnStrReverse(Interp&, Args& a)
 
 Variant fnReplace(Interp&, Args& a)
 {
-    if (arg(a, 0).isNull())
-        return Variant::null();
+    for (int i = 0; i < a.count; ++i)
+        if (arg(a, i).isNull())
+            throw ScriptError(94, errorText(94));
     const QString s = str(a, 0), find = str(a, 1), with = str(a, 2);
     const int32_t start = has(a, 3) ? lng(a, 3) : 1;
     const int32_t count = has(a, 4) ? lng(a, 4) : -1;
@@ -550,7 +566,10 @@ Variant fnReplace(Interp&, Args& a)
 
 Variant fnSplit(Interp&, Args& a)
 {
-    const QString s = arg(a, 0).isNull() ? QString() : str(a, 0);
+    for (int i = 0; i < a.count; ++i)
+        if (arg(a, i).isNull())
+            throw ScriptError(94, errorText(94));
+    const QString s = str(a, 0);
     const QString delim = has(a, 1) ? str(a, 1) : QStringLiteral(" ");
     const int32_t count = has(a, 2) ? lng(a, 2) : -1;
     const Qt::CaseSensitivity cs = textCompareArg(a, 3) ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -650,7 +669,7 @@ Variant fnSqr(Interp&, Args& a) { return mathFn(a, [](double x) { return std::sq
 Variant fnSgn(Interp&, Args& a)
 {
     if (arg(a, 0).isNull())
-        return Variant::null();
+        throw ScriptError(94, errorText(94));
     const double x = dbl(a, 0);
     return Variant(int16_t(x > 0 ? 1 : x < 0 ? -1 : 0));
 }
@@ -667,7 +686,7 @@ Variant fnRound(Interp&, Args& a)
     switch (n.type()) {
     case VarType::Integer: case VarType::Long: case VarType::Byte: return n;
     case VarType::Empty: return Variant(int16_t(0));
-    case VarType::Boolean: return Variant(int16_t(n.rawBool() ? -1 : 0));
+    case VarType::Boolean: return n;
     default: break;
     }
     const double x = n.toDouble();
@@ -741,9 +760,12 @@ Variant fnSecond(Interp&, Args& a) { return datePartFn(a, 5); }
 
 Variant fnWeekday(Interp&, Args& a)
 {
+    const int32_t first = has(a, 1) ? lng(a, 1) : 1; // Null is 94
+    if (first < 0 || first > 7)
+        invalidCall();
     if (arg(a, 0).isNull())
         return Variant::null();
-    return Variant(int16_t(weekdayOf(toDate(arg(a, 0)), has(a, 1) ? lng(a, 1) : 1)));
+    return Variant(int16_t(weekdayOf(toDate(arg(a, 0)), first == 0 ? 1 : first)));
 }
 
 Variant fnWeekdayName(Interp&, Args& a)
@@ -770,6 +792,8 @@ Variant fnMonthName(Interp&, Args& a)
 
 Variant fnDateAdd(Interp&, Args& a)
 {
+    if (arg(a, 2).isNull())
+        return Variant::null();
     return dateResult(addInterval(str(a, 0), dbl(a, 1), toDate(arg(a, 2))));
 }
 
@@ -905,14 +929,14 @@ Variant fnUBound(Interp&, Args& a)
 Variant fnFormatNumber(Interp&, Args& a)
 {
     if (arg(a, 0).isNull())
-        return Variant::null();
+        throw ScriptError(94, errorText(94));
     return Variant(formatFixed(dbl(a, 0), triState(a, 1, -1), triState(a, 2, -1), triState(a, 3, 0), triState(a, 4, -1)));
 }
 
 Variant fnFormatCurrency(Interp&, Args& a)
 {
     if (arg(a, 0).isNull())
-        return Variant::null();
+        throw ScriptError(13, errorText(13));
     const double v = dbl(a, 0);
     QString s = formatFixed(std::fabs(v), triState(a, 1, -1), triState(a, 2, -1), 0, triState(a, 4, -1));
     const bool neg = v < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]")));
@@ -925,7 +949,7 @@ Variant fnFormatCurrency(Interp&, Args& a)
 Variant fnFormatPercent(Interp&, Args& a)
 {
     if (arg(a, 0).isNull())
-        return Variant::null();
+        throw ScriptError(94, errorText(94));
     return Variant(formatFixed(dbl(a, 0) * 100.0, triState(a, 1, -1), triState(a, 2, -1), triState(a, 3, 0),
                                triState(a, 4, -1)) + u'%');
 }
@@ -933,7 +957,7 @@ Variant fnFormatPercent(Interp&, Args& a)
 Variant fnFormatDateTime(Interp&, Args& a)
 {
     if (arg(a, 0).isNull())
-        return Variant::null();
+        throw ScriptError(94, errorText(94));
     const double d = toDate(arg(a, 0));
     const int fmt = has(a, 1) ? lng(a, 1) : 0;
     int y, mo, dd, h, mi, s;
@@ -1114,7 +1138,12 @@ bool findBuiltinConstant(const QString& lower, Variant& out)
 {
     static const QHash<QString, Variant> constants = [] {
         QHash<QString, Variant> c;
-        auto L = [&](const char* n, int32_t v) { c.insert(QString::fromLatin1(n), Variant(v)); };
+        // The language's numeric constants are Integers where the value fits one; the
+        // colours and vbObjectError are Longs.
+        auto L = [&](const char* n, int32_t v) {
+            c.insert(QString::fromLatin1(n), v >= -32768 && v <= 32767 ? Variant(int16_t(v)) : Variant(v));
+        };
+        auto Long = [&](const char* n, int32_t v) { c.insert(QString::fromLatin1(n), Variant(v)); };
         auto S = [&](const char* n, const QString& v) { c.insert(QString::fromLatin1(n), Variant(v)); };
         S("vbcrlf", QStringLiteral("\r\n"));
         S("vbnewline", QStringLiteral("\r\n"));
@@ -1126,7 +1155,7 @@ bool findBuiltinConstant(const QString& lower, Variant& out)
         S("vbback", QStringLiteral("\b"));
         S("vbformfeed", QStringLiteral("\f"));
         S("vbverticaltab", QStringLiteral("\v"));
-        L("vbobjecterror", int32_t(0x80040000));
+        Long("vbobjecterror", int32_t(0x80040000));
         c.insert(QStringLiteral("vbtrue"), Variant(int16_t(-1)));
         c.insert(QStringLiteral("vbfalse"), Variant(int16_t(0)));
         L("vbusedefault", -2);
@@ -1148,8 +1177,8 @@ bool findBuiltinConstant(const QString& lower, Variant& out)
         L("vbmsgboxsetforeground", 65536); L("vbmsgboxright", 524288); L("vbmsgboxrtlreading", 1048576);
         L("vbok", 1); L("vbcancel", 2); L("vbabort", 3); L("vbretry", 4); L("vbignore", 5);
         L("vbyes", 6); L("vbno", 7);
-        L("vbblack", 0); L("vbred", 255); L("vbgreen", 65280); L("vbyellow", 65535);
-        L("vbblue", 16711680); L("vbmagenta", 16711935); L("vbcyan", 16776960); L("vbwhite", 16777215);
+        Long("vbblack", 0); Long("vbred", 255); Long("vbgreen", 65280); Long("vbyellow", 65535);
+        Long("vbblue", 16711680); Long("vbmagenta", 16711935); Long("vbcyan", 16776960); Long("vbwhite", 16777215);
         return c;
     }();
     auto it = constants.constFind(lower);

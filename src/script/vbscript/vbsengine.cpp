@@ -15,6 +15,24 @@ namespace orval::script::vbs {
 
 namespace {
 
+// An HRESULT raised by a script is reported as the language's own error when it is one:
+// &h800A0009 is 9, &h8007000E (out of memory) is 7.
+int32_t languageErrorNumber(int32_t number)
+{
+    const uint32_t hr = uint32_t(number);
+    if ((hr & 0xFFFF0000u) == 0x800A0000u)
+        return int32_t(hr & 0xFFFFu);
+    switch (hr) {
+    case 0x8007000Eu: return 7;   // E_OUTOFMEMORY
+    case 0x80070057u: return 5;   // E_INVALIDARG
+    case 0x80004001u: return 445; // E_NOTIMPL
+    case 0x80004002u: return 430; // E_NOINTERFACE
+    case 0x80070005u: return 70;  // E_ACCESSDENIED
+    case 0x80070002u: return 53;  // file not found
+    default: return number;
+    }
+}
+
 // The Err object: the state of the last error, Raise and Clear.
 class ErrObject : public Dispatch {
 public:
@@ -70,11 +88,15 @@ public:
             };
             if (!present(0))
                 throw ScriptError(450, errorText(450));
-            const int32_t number = args[0].toLong();
+            const int32_t number = languageErrorNumber(args[0].toLong());
             if (number == 0)
                 throw ScriptError(5, errorText(5));
-            QString description = present(2) ? args[2].toString() : errorText(number);
-            ScriptError err(number, description, present(1) ? args[1].toString() : QStringLiteral("VBScript runtime error"));
+            // What the call leaves out comes from the Err object when it still holds it.
+            QString description = present(2) ? args[2].toString()
+                                  : !e.description.isEmpty() ? e.description : errorText(number);
+            QString source = present(1) ? args[1].toString()
+                             : !e.source.isEmpty() ? e.source : QStringLiteral("VBScript runtime error");
+            ScriptError err(number, description, source);
             if (present(3))
                 in_.err.helpFile = args[3].toString();
             throw err;

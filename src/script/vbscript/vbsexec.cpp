@@ -27,6 +27,21 @@ inline void hook(Interp& in, Statement* st)
     }
 }
 
+// The header of a block statement (If, Do While, For, Select Case, With): with On Error
+// Resume Next an error there goes on with the first statement inside the block, as the
+// language does. False when the header failed that way.
+template <class F>
+bool header(Interp& in, F&& evaluate)
+{
+    try {
+        evaluate();
+        return true;
+    } catch (ScriptError& e) {
+        in.handleError(e);
+        return false;
+    }
+}
+
 void resolveAll(Resolver& r, ExprList& list)
 {
     for (auto& e : list)
@@ -349,8 +364,23 @@ Flow AssignStmt::exec(Interp& in)
     return Flow::Normal;
 }
 
+void CallStmt::resolve(Resolver& r)
+{
+    call->resolve(r);
+    auto* c = exprAs<CallExpr, ExprKind::Call>(call.get());
+    auto* id = c ? exprAs<IdentExpr, ExprKind::Ident>(c->base.get()) : nullptr;
+    if (id && id->res == Res::Builtin) {
+        static const QStringList conversions = {"cbool", "cbyte", "ccur", "cdate", "cdbl", "cint", "clng", "csng", "cstr"};
+        conversion = conversions.contains(id->lower);
+    }
+}
+
 Flow CallStmt::exec(Interp& in)
 {
+    if (conversion) [[unlikely]] {
+        call->eval(in);
+        in.raise(458);
+    }
     if (auto* id = exprAs<IdentExpr, ExprKind::Ident>(call.get())) {
         const bool callable = (id->res == Res::Global && id->global->proc) || id->res == Res::Builtin ||
                               id->res == Res::MeMember || (id->res == Res::Global && id->global->value.isObject());
@@ -454,7 +484,9 @@ Flow IfStmt::exec(Interp& in)
         Arm& arm = arms[i];
         if (i > 0)
             hook(in, arm.st);
-        if (condTrue(arm.cond->eval(in)))
+        bool taken = true;
+        header(in, [&] { taken = condTrue(arm.cond->eval(in)); });
+        if (taken)
             return in.execBlock(arm.body);
     }
     return in.execBlock(elseBody);
@@ -462,7 +494,9 @@ Flow IfStmt::exec(Interp& in)
 
 Flow SelectStmt::exec(Interp& in)
 {
-    const Variant v = subject->eval(in);
+    Variant v;
+    if (!header(in, [&] { v = subject->eval(in); }))
+        return cases.empty() ? Flow::Normal : in.execBlock(cases.front().body);
     for (auto& c : cases) {
         hook(in, c.st);
         bool match = c.tests.empty();
@@ -494,11 +528,18 @@ Flow SelectStmt::exec(Interp& in)
 
 Flow ForStmt::exec(Interp& in)
 {
-    const Variant vFrom = toNumber(from->eval(in));
-    const Variant vTo = toNumber(to->eval(in));
-    const Variant vStep = step ? toNumber(step->eval(in)) : Variant(int16_t(1));
-    if (vFrom.isNull() || vTo.isNull() || vStep.isNull())
-        in.raise(94);
+    Variant vFrom, vTo, vStep;
+    const bool ok = header(in, [&] {
+        vFrom = toNumber(from->eval(in));
+        vTo = toNumber(to->eval(in));
+        vStep = step ? toNumber(step->eval(in)) : Variant(int16_t(1));
+        if (vFrom.isNull() || vTo.isNull() || vStep.isNull())
+            in.raise(94);
+    });
+    if (!ok) {
+        const Flow f = in.execBlock(body);
+        return f == Flow::ExitFor ? Flow::Normal : f;
+    }
     auto integral = [](const Variant& v) {
         return v.type() == VarType::Integer || v.type() == VarType::Long || v.type() == VarType::Byte ||
                v.type() == VarType::Empty || v.type() == VarType::Boolean;
@@ -567,7 +608,18 @@ Flow ForStmt::exec(Interp& in)
 
 Flow ForEachStmt::exec(Interp& in)
 {
-    const Variant coll = collection->eval(in);
+    Variant coll;
+    const bool ok = header(in, [&] {
+        coll = collection->eval(in);
+        if (!coll.isArray() && !coll.isObject())
+            in.raise(451);
+        if (coll.isObject() && !coll.rawObject())
+            in.raise(91);
+    });
+    if (!ok) {
+        const Flow f = in.execBlock(body);
+        return f == Flow::ExitFor ? Flow::Normal : f;
+    }
     auto body1 = [&](Variant&& item) -> std::optional<Flow> {
         const bool isObj = item.isObject();
         var->assign(in, std::move(item), isObj);
@@ -585,6 +637,8 @@ Flow ForEachStmt::exec(Interp& in)
             if (auto f = body1(Variant(arr->data()[i])))
                 return *f;
         }
+        // Running out of items leaves the variable Empty (Exit For keeps the current one).
+        var->assign(in, Variant(), false);
         return Flow::Normal;
     }
     if (!coll.isObject())
@@ -602,6 +656,7 @@ Flow ForEachStmt::exec(Interp& in)
             return *f;
         item = Variant();
     }
+    var->assign(in, Variant(), false);
     return Flow::Normal;
 }
 
@@ -609,8 +664,12 @@ Flow DoStmt::exec(Interp& in)
 {
     for (;;) {
         if (preCond) {
-            const bool c = condTrue(preCond->eval(in));
-            if (preUntil ? c : !c)
+            bool go = true;
+            header(in, [&] {
+                const bool c = condTrue(preCond->eval(in));
+                go = preUntil ? !c : c;
+            });
+            if (!go)
                 break;
         }
         const Flow f = in.execBlock(body);
@@ -631,7 +690,9 @@ Flow DoStmt::exec(Interp& in)
 Flow WithStmt::exec(Interp& in)
 {
     Frame* f = in.top;
-    f->with.push_back(object->eval(in));
+    Variant target;
+    header(in, [&] { target = object->eval(in); });
+    f->with.push_back(std::move(target));
     struct Pop {
         Frame* f;
         ~Pop() { f->with.pop_back(); }

@@ -259,6 +259,12 @@ void Interp::evalArgs(ExprList& exprs, Args& out, const Proc* proc)
                 out.refs[i] = r;
                 continue;
             }
+            if (e->kind == ExprKind::Call) {
+                if (Variant* r = static_cast<CallExpr*>(e)->elementRef(*this, out.pinned)) {
+                    out.refs[i] = r;
+                    continue;
+                }
+            }
         }
         out.vals[i] = e->eval(*this);
     }
@@ -323,8 +329,12 @@ Variant Interp::callProc(Proc* proc, Instance* me, Args& args)
     frame.me = me;
     frame.vars = vars;
     frame.depth = (top ? top->depth : 0) + 1;
-    FramePush push(*this, frame);
-    execBlock(proc->body);
+    {
+        FramePush push(*this, frame);
+        execBlock(proc->body);
+    }
+    if (ctl.trapped() && top && !top->hidden) [[unlikely]]
+        ctl.onReturn(top->current, top->depth);
     if (proc->hasReturnSlot())
         return std::move(*vars[0]);
     return Variant();
@@ -634,7 +644,7 @@ Variant MemberExpr::eval(Interp& in)
 {
     if (!object) {
         if (!in.top || in.top->with.empty())
-            in.raise(424);
+            in.raise(505);
         const Variant target = in.top->with.back();
         return in.invokeMember(target, name, lower, InvokeMethod | InvokePropertyGet, nullptr, nullptr, &cacheClass, &cacheMember);
     }
@@ -649,7 +659,7 @@ void MemberExpr::assign(Interp& in, Variant&& value, bool isSet)
     Variant target;
     if (!object) {
         if (!in.top || in.top->with.empty())
-            in.raise(424);
+            in.raise(505);
         target = in.top->with.back();
     } else {
         target = object->eval(in);
@@ -720,7 +730,7 @@ Variant CallExpr::eval(Interp& in)
         Variant target;
         if (!m->object) {
             if (!in.top || in.top->with.empty())
-                in.raise(424);
+                in.raise(505);
             target = in.top->with.back();
         } else {
             target = m->object->eval(in);
@@ -742,6 +752,53 @@ Variant* CallExpr::ref(Interp& in)
     return nullptr;
 }
 
+// The Mid statement, `Mid(s, start[, length]) = text`: overwrites characters of the string
+// variable s in place, never changing its length.
+void CallExpr::assignMid(Interp& in, Variant&& value)
+{
+    if (args.size() < 2 || args.size() > 3 || !args[0] || !args[1] || (args.size() == 3 && !args[2]))
+        in.raise(450, QStringLiteral("Mid"));
+    std::vector<Ref<SafeArray>> pin;
+    Variant* var = args[0]->ref(in);
+    if (!var && args[0]->kind == ExprKind::Call)
+        var = static_cast<CallExpr*>(args[0].get())->elementRef(in, pin);
+    if (!var)
+        in.raise(424);
+    const Variant startV = args[1]->eval(in);
+    const Variant lengthV = args.size() == 3 ? args[2]->eval(in) : Variant();
+    if (var->isNull() || startV.isNull() || lengthV.isNull() || value.isNull())
+        in.raise(94);
+    const QString text = value.toString();
+    QString s = var->toString();
+    const int32_t start = startV.toLong();
+    const int32_t length = args.size() == 3 ? lengthV.toLong() : int32_t(text.size());
+    if (start < 1 || start > s.size() || length < 0)
+        in.raise(5);
+    const qsizetype n = std::min<qsizetype>({qsizetype(length), text.size(), s.size() - (start - 1)});
+    s.replace(start - 1, n, text.left(n));
+    *var = Variant(std::move(s));
+}
+
+Variant* CallExpr::elementRef(Interp& in, std::vector<Ref<SafeArray>>& pin)
+{
+    auto* id = exprAs<IdentExpr, ExprKind::Ident>(base.get());
+    if (!id || args.empty())
+        return nullptr;
+    for (auto& a : args)
+        if (!a)
+            return nullptr;
+    Variant* var = id->ref(in);
+    if (!var || !var->isArray() || !var->rawArray())
+        return nullptr;
+    Args a;
+    in.evalArgs(args, a, nullptr);
+    // The subscripts may have replaced the array: take the one the variable holds now.
+    if (!var->isArray() || !var->rawArray())
+        in.raise(13);
+    pin.emplace_back(var->rawArray());
+    return in.elementRef(*var, a);
+}
+
 void CallExpr::assign(Interp& in, Variant&& value, bool isSet)
 {
     if (in.noSideEffects)
@@ -756,6 +813,10 @@ void CallExpr::assign(Interp& in, Variant&& value, bool isSet)
                 full.vals[i] = std::move(a.value(i));
             full.vals[a.count] = std::move(value);
             in.invokeInstance(in.top->me, id->slot, isSet ? InvokePropertyPutRef : InvokePropertyPut, full, false);
+            return;
+        }
+        if (id->res == Res::Builtin && id->lower == u"mid" && !isSet) {
+            assignMid(in, std::move(value));
             return;
         }
         Variant* var = id->ref(in);
@@ -795,7 +856,7 @@ void CallExpr::assign(Interp& in, Variant&& value, bool isSet)
         Variant target;
         if (!m->object) {
             if (!in.top || in.top->with.empty())
-                in.raise(424);
+                in.raise(505);
             target = in.top->with.back();
         } else {
             target = m->object->eval(in);
@@ -809,7 +870,8 @@ void CallExpr::assign(Interp& in, Variant&& value, bool isSet)
 
 Variant NewExpr::eval(Interp& in)
 {
-    if (global && global->cls)
+    // The built-in RegExp is found before a script class of the same name.
+    if (global && global->cls && lower != u"regexp")
         return in.newInstance(global->cls);
     if (lower == u"regexp") {
         in.requireSideEffects("creating an object");

@@ -63,6 +63,9 @@ struct Args {
             refs[i] = nullptr;
     }
     Variant& value(int i) { return refs[i] ? *refs[i] : vals[i]; }
+    // Arrays whose elements are passed ByRef: kept alive for the call, so a callee that
+    // ReDims the variable cannot leave a reference dangling.
+    std::vector<Ref<SafeArray>> pinned;
     std::vector<Variant> toVector();
 };
 

@@ -208,8 +208,10 @@ std::vector<Token> tokenize(const QString& text)
                 forceLong = true;
                 ++i;
             }
+            // Without `&` the digits are 16 bits when they fit (&hFFFF is -1); with it they are
+            // 32 bits, and a small value is still an Integer (&h10& is 16, &hFFFF& is 65535).
             Variant val;
-            if (!forceLong && v <= 0xFFFF)
+            if (v <= 0x7FFF || (!forceLong && v <= 0xFFFF))
                 val = Variant(int16_t(uint16_t(v)));
             else
                 val = Variant(int32_t(uint32_t(v)));
@@ -224,7 +226,12 @@ std::vector<Token> tokenize(const QString& text)
         case ')': t = Tok::RParen; break;
         case ',': t = Tok::Comma; break;
         case '.': t = Tok::Dot; break;
-        case '=': t = Tok::Eq; break;
+        case '=':
+            // `=>` and `=<` are accepted spellings of `>=` and `<=`.
+            if (i + 1 < n && s[i + 1] == u'>') { t = Tok::Ge; ++i; }
+            else if (i + 1 < n && s[i + 1] == u'<') { t = Tok::Le; ++i; }
+            else t = Tok::Eq;
+            break;
         case '+': t = Tok::Plus; break;
         case '-': t = Tok::Minus; break;
         case '*': t = Tok::Star; break;
@@ -239,6 +246,7 @@ std::vector<Token> tokenize(const QString& text)
             break;
         case '>':
             if (i + 1 < n && s[i + 1] == u'=') { t = Tok::Ge; ++i; }
+            else if (i + 1 < n && s[i + 1] == u'<') { t = Tok::Ne; ++i; }
             else t = Tok::Gt;
             break;
         default:

@@ -404,8 +404,14 @@ int compareValues(const Variant& a0, const Variant& b0, bool textCompare)
         return cmpStr(a.rawString(), QString(), textCompare);
     if (ta == VarType::Empty && tb == VarType::String)
         return cmpStr(QString(), b.rawString(), textCompare);
-    if (isNumericKind(ta) && isNumericKind(tb))
+    if (isNumericKind(ta) && isNumericKind(tb)) {
+        // A Single against a Double compares at Single precision: CSng(0.001 * 0.001) = 0.000001.
+        if ((ta == VarType::Single && tb == VarType::Double) || (ta == VarType::Double && tb == VarType::Single)) {
+            const float x = float(a.toDouble()), y = float(b.toDouble());
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
         return cmpNum(a, b);
+    }
     if (ta == VarType::String && isNumericKind(tb))
         return 1; // a number is less than any string
     if (isNumericKind(ta) && tb == VarType::String)
@@ -456,6 +462,9 @@ int16_t toInteger(const Variant& v)
 
 uint8_t toByte(const Variant& v)
 {
+    // True is all bits set, which as a byte is 255.
+    if (v.type() == VarType::Boolean)
+        return v.rawBool() ? 255 : 0;
     const double d = roundBankers(v.toDouble());
     if (!(d >= 0 && d <= 255))
         overflow();

@@ -12,6 +12,24 @@ struct DepthGuard {
     DepthGuard(int& depth, const Parser*) : d(depth) { ++d; }
     ~DepthGuard() { --d; }
 };
+
+// Words that are keywords only inside the statement that needs them (`On Error`, `Option
+// Explicit`, `Step`, `Public Default`, `Property Get`); everywhere else scripts use them as names.
+bool isSoftKeyword(Kw k)
+{
+    return k == Kw::Property || k == Kw::Default || k == Kw::Error || k == Kw::Explicit || k == Kw::Step;
+}
+
+bool isName(const Token& t)
+{
+    return t.type == Tok::Ident && (t.kw == Kw::None || t.bracketed || isSoftKeyword(t.kw));
+}
+
+// A statement that does nothing where it stands: a declaration that took effect at compile
+// time (a procedure or constant written inside a block).
+struct DeclaredStmt : Stmt {
+    Flow exec(Interp&) override { return Flow::Normal; }
+};
 } // namespace
 
 Parser::Parser(const QString& text, Document* document)
@@ -75,6 +93,12 @@ void Parser::expectKw(Kw k, int error)
 void Parser::fail(int error) const { fail(error, peek().pos); }
 void Parser::fail(int error, uint32_t pos) const { throw CompileError{error, pos}; }
 
+bool Parser::atProcedureEnd() const
+{
+    return atKw(Kw::End) && (atKw(Kw::Sub, 1) || atKw(Kw::Function, 1) || atKw(Kw::Property, 1) ||
+                             atKw(Kw::Class, 1));
+}
+
 bool Parser::atStatementEnd() const
 {
     const Tok t = peek().type;
@@ -97,7 +121,7 @@ void Parser::skipNewlines()
 QString Parser::expectName(QString* lower, uint32_t* pos)
 {
     const Token& t = peek();
-    if (t.type != Tok::Ident || (t.kw != Kw::None && !t.bracketed))
+    if (!isName(t))
         fail(1010);
     next();
     if (lower)
@@ -154,12 +178,12 @@ std::unique_ptr<Program> Parser::parseProgram()
             isPublic = atKw(Kw::Public);
             hadScope = true;
             look = 1;
-            if (atKw(Kw::Default, 1)) {
+            if (atKw(Kw::Default, 1) && atProcedureStart(2)) {
                 isDefault = true;
                 look = 2;
             }
         }
-        if (atKw(Kw::Sub, look) || atKw(Kw::Function, look) || atKw(Kw::Property, look)) {
+        if (atProcedureStart(look)) {
             for (int i = 0; i < look; ++i)
                 next();
             if (isDefault)
@@ -181,13 +205,11 @@ std::unique_ptr<Program> Parser::parseProgram()
         proc_->body.push_back(parseStatement(false));
         endStatement();
     }
-    // Variables, procedures and classes share one namespace.
+    // Variables, procedures and classes share one namespace. A procedure declared again
+    // replaces the earlier one (the last declaration is the one called).
     QHash<QString, uint32_t> named;
-    for (auto& p : program->procs) {
-        if (named.contains(p->lower))
-            fail(1041, p->pos);
+    for (auto& p : program->procs)
         named.insert(p->lower, p->pos);
-    }
     for (auto& c : program->classes) {
         if (named.contains(c->lower))
             fail(1041, 0);
@@ -204,7 +226,7 @@ ExprP Parser::parseStandaloneExpression(bool allowAssignment, ExprP* assignmentT
     program_ = nullptr;
     skipNewlines();
     if (allowAssignment && assignmentTarget &&
-        (peek().type == Tok::Dot || (peek().type == Tok::Ident && (peek().kw == Kw::None || peek().bracketed)))) {
+        (peek().type == Tok::Dot || isName(peek()))) {
         const size_t save = at_;
         try {
             ExprP target = parsePostfix(true);
@@ -267,13 +289,61 @@ void Parser::parseBlock(Block& out, bool singleLine)
             fail(1025);
         }
     }
+    const bool nested = !proc_ || &out != &proc_->body;
+    if (nested)
+        ++nestedBlocks_;
+    struct Unnest {
+        int& n;
+        bool on;
+        ~Unnest() { if (on) --n; }
+    } unnest{nestedBlocks_, nested};
     for (;;) {
         skipNewlines();
         if (atBlockEnd())
             return;
         out.push_back(parseStatement(false));
-        endStatement();
+        // `x = 1 End Sub`: the end of a procedure may follow its last statement directly.
+        if (!atProcedureEnd())
+            endStatement();
     }
+}
+
+bool Parser::atProcedureStart(int ahead) const
+{
+    if (atKw(Kw::Sub, ahead) || atKw(Kw::Function, ahead))
+        return true;
+    return atKw(Kw::Property, ahead) && (atKw(Kw::Get, ahead + 1) || atKw(Kw::Let, ahead + 1) || atKw(Kw::Set, ahead + 1));
+}
+
+StmtP Parser::declaredInBlock(uint32_t start)
+{
+    // Only global code may hold procedures and classes; inside a block they are defined
+    // whether or not the block runs.
+    if (class_ || !proc_ || proc_->kind != ProcKind::Global || !program_)
+        fail(1024, start);
+    bool isPublic = true;
+    if (atKw(Kw::Public) || atKw(Kw::Private)) {
+        isPublic = atKw(Kw::Public);
+        next();
+    }
+    if (atKw(Kw::Class))
+        parseClass(false);
+    else
+        parseProcedure(nullptr, isPublic, false, false);
+    return std::make_unique<DeclaredStmt>();
+}
+
+StmtP Parser::hoistConst(StmtP constStmt)
+{
+    // A constant is known from the start of its procedure (or script), even when it is
+    // written inside a block that never runs.
+    auto here = std::make_unique<DeclaredStmt>();
+    if (nestedBlocks_ == 0 || !proc_)
+        return constStmt;
+    here->st = constStmt->st;
+    constStmt->st = nullptr;
+    proc_->body.insert(proc_->body.begin(), std::move(constStmt));
+    return here;
 }
 
 StmtP Parser::parseStatement(bool singleLine)
@@ -290,9 +360,17 @@ StmtP Parser::parseStatement(bool singleLine)
         fail(1024);
     if (t.bracketed)
         return parseAssignOrCall(start, false, false);
+    if (atProcedureStart() || atKw(Kw::Class) ||
+        ((atKw(Kw::Public) || atKw(Kw::Private)) && atProcedureStart(1)))
+        return declaredInBlock(start);
     switch (t.kw) {
     case Kw::None:
     case Kw::Me:
+    case Kw::Property:
+    case Kw::Default:
+    case Kw::Error:
+    case Kw::Explicit:
+    case Kw::Step:
         return parseAssignOrCall(start, false, false);
     case Kw::Dim:
         next();
@@ -302,14 +380,14 @@ StmtP Parser::parseStatement(bool singleLine)
         return parseReDim(start);
     case Kw::Const:
         next();
-        return parseConst(start);
+        return hoistConst(parseConst(start));
     case Kw::Public:
     case Kw::Private:
         if (proc_ && proc_->kind != ProcKind::Global)
             fail(1024);
         next();
         if (acceptKw(Kw::Const))
-            return parseConst(start);
+            return hoistConst(parseConst(start));
         return parseDim(true, start);
     case Kw::If:
         next();
@@ -365,7 +443,6 @@ StmtP Parser::parseStatement(bool singleLine)
         fail(1038);
     case Kw::Sub:
     case Kw::Function:
-    case Kw::Property:
     case Kw::Class:
         fail(1024);
     default:
@@ -545,8 +622,7 @@ StmtP Parser::parseSelect(uint32_t start)
             } while (accept(Tok::Comma));
         }
         c.st = addStatement(caseStart, prevEnd(tokens_, at_));
-        if (peek().type != Tok::Newline && peek().type != Tok::Colon)
-            fail(1025);
+        // `Case 1 x = 2`: the first statement may follow the case on its line.
         parseBlock(c.body);
         s->cases.push_back(std::move(c));
     }
@@ -736,7 +812,7 @@ StmtP Parser::parseAssignOrCall(uint32_t start, bool isSet, bool isCall)
     return s;
 }
 
-void Parser::parseProcedure(ClassDef* cls, bool isPublic, bool isDefault)
+void Parser::parseProcedure(ClassDef* cls, bool isPublic, bool isDefault, bool ownLine)
 {
     const uint32_t start = peek().pos;
     auto proc = std::make_unique<Proc>();
@@ -798,15 +874,17 @@ void Parser::parseProcedure(ClassDef* cls, bool isPublic, bool isDefault)
     if (isDefault && proc->kind != ProcKind::PropertyGet && proc->kind != ProcKind::Function &&
         proc->kind != ProcKind::Sub)
         fail(1058, start);
-    endStatement();
+    if (!atProcedureEnd())
+        endStatement();
 
     Proc* saved = proc_;
     proc_ = proc.get();
-    const int savedDo = doDepth_, savedFor = forDepth_;
-    doDepth_ = forDepth_ = 0;
+    const int savedDo = doDepth_, savedFor = forDepth_, savedNested = nestedBlocks_;
+    doDepth_ = forDepth_ = nestedBlocks_ = 0;
     parseBlock(proc->body);
     doDepth_ = savedDo;
     forDepth_ = savedFor;
+    nestedBlocks_ = savedNested;
     proc_ = saved;
     const uint32_t endStart = peek().pos;
     expectKw(Kw::End, 1014);
@@ -816,7 +894,8 @@ void Parser::parseProcedure(ClassDef* cls, bool isPublic, bool isDefault)
     endStmt->st = addStatement(endStart, prevEnd(tokens_, at_));
     proc->endSt = endStmt->st;
     proc->body.push_back(std::move(endStmt));
-    endStatement();
+    if (ownLine)
+        endStatement();
 
     if (cls) {
         const int existing = cls->memberIndex.value(proc->lower, -1);
@@ -867,7 +946,7 @@ void Parser::parseProcedure(ClassDef* cls, bool isPublic, bool isDefault)
     }
 }
 
-void Parser::parseClass()
+void Parser::parseClass(bool ownLine)
 {
     next(); // Class
     auto cls = std::make_unique<ClassDef>();
@@ -879,7 +958,8 @@ void Parser::parseClass()
     class_ = saved;
     expectKw(Kw::End, 1014);
     expectKw(Kw::Class, 1047);
-    endStatement();
+    if (ownLine)
+        endStatement();
     program_->classes.push_back(std::move(cls));
 }
 
@@ -894,13 +974,14 @@ void Parser::parseClassBody(ClassDef* cls)
             isPublic = atKw(Kw::Public);
             scoped = true;
             next();
-            if (acceptKw(Kw::Default)) {
+            if (atKw(Kw::Default) && atProcedureStart(1)) {
+                next();
                 if (!isPublic)
                     fail(1057);
                 isDefault = true;
             }
         }
-        if (atKw(Kw::Sub) || atKw(Kw::Function) || atKw(Kw::Property)) {
+        if (atProcedureStart()) {
             parseProcedure(cls, isPublic, isDefault);
             continue;
         }
@@ -935,7 +1016,8 @@ void Parser::parseClassBody(ClassDef* cls)
             cls->memberIndex.insert(f.lower, idx);
             cls->fields.push_back(std::move(f));
         } while (accept(Tok::Comma));
-        endStatement();
+        if (!atProcedureEnd())
+            endStatement();
     }
 }
 
@@ -1093,13 +1175,19 @@ ExprP Parser::parseMul()
 
 ExprP Parser::parseUnary()
 {
+    return parsePow();
+}
+
+// A sign binds tighter than `^` in this language: -3^2 is (-3)^2.
+ExprP Parser::parseSigned()
+{
     if (peek().type == Tok::Minus || peek().type == Tok::Plus) {
         const bool neg = peek().type == Tok::Minus;
         const uint32_t pos = next().pos;
         DepthGuard guard(depth_, this);
         if (depth_ > kMaxDepth)
             fail(28);
-        ExprP operand = parseUnary();
+        ExprP operand = parseSigned();
         if (!neg)
             return operand;
         auto u = std::make_unique<UnaryExpr>();
@@ -1108,30 +1196,14 @@ ExprP Parser::parseUnary()
         u->operand = std::move(operand);
         return u;
     }
-    return parsePow();
+    return parsePrimary();
 }
 
 ExprP Parser::parsePow()
 {
-    ExprP l = parsePrimary();
-    while (accept(Tok::Caret)) {
-        ExprP r;
-        if (peek().type == Tok::Minus || peek().type == Tok::Plus) {
-            const bool neg = peek().type == Tok::Minus;
-            const uint32_t pos = next().pos;
-            r = parsePrimary();
-            if (neg) {
-                auto u = std::make_unique<UnaryExpr>();
-                u->op = Op::Neg;
-                u->pos = pos;
-                u->operand = std::move(r);
-                r = std::move(u);
-            }
-        } else {
-            r = parsePrimary();
-        }
-        l = makeBinary(Op::Pow, std::move(l), std::move(r));
-    }
+    ExprP l = parseSigned();
+    while (accept(Tok::Caret))
+        l = makeBinary(Op::Pow, std::move(l), parseSigned());
     return l;
 }
 
@@ -1147,19 +1219,13 @@ ExprP Parser::parsePrimary()
         e->value = t.value;
         return e;
     }
-    case Tok::LParen: {
-        next();
-        auto p = std::make_unique<ParenExpr>();
-        p->pos = t.pos;
-        p->inner = parseExpr();
-        expect(Tok::RParen, 1006);
-        p->end = prevEnd(tokens_, at_);
-        return p;
-    }
+    case Tok::LParen:
     case Tok::Dot:
         return parsePostfix(false);
     case Tok::Ident:
         if (t.bracketed)
+            return parsePostfix(false);
+        if (isSoftKeyword(t.kw))
             return parsePostfix(false);
         switch (t.kw) {
         case Kw::None:
@@ -1242,7 +1308,16 @@ ExprP Parser::parsePostfix(bool statementStart)
         e = std::make_unique<MeExpr>();
         e->pos = t.pos;
         e->end = t.end;
-    } else if (t.type == Tok::Ident && (t.kw == Kw::None || t.bracketed)) {
+    } else if (t.type == Tok::LParen) {
+        // `(New C).Prop`, `(F)(x)`: a parenthesized expression may start a member chain.
+        next();
+        auto p = std::make_unique<ParenExpr>();
+        p->pos = t.pos;
+        p->inner = parseExpr();
+        expect(Tok::RParen, 1006);
+        p->end = prevEnd(tokens_, at_);
+        e = std::move(p);
+    } else if (isName(t)) {
         next();
         auto id = std::make_unique<IdentExpr>();
         id->pos = t.pos;
@@ -1280,11 +1355,28 @@ ExprP Parser::parsePostfix(bool statementStart)
             if (statementStart) {
                 // `Foo (a) + 1, b`: the parentheses began the first argument, not a list.
                 const Token& after = peek();
-                const bool partOfTarget = after.type == Tok::Dot || after.type == Tok::LParen ||
+                // `Echo (New C).V`, `Echo (a)(1)`: spaced off the name and followed by a
+                // member or an index, they began an argument too.
+                const bool spacedArgument = k.spaceBefore && !after.spaceBefore && e->kind != ExprKind::Call &&
+                                            (after.type == Tok::Dot || after.type == Tok::LParen);
+                const bool partOfTarget = ((after.type == Tok::Dot || after.type == Tok::LParen) && !spacedArgument) ||
                                           after.type == Tok::Eq || atStatementEnd();
                 if (!partOfTarget) {
                     at_ = save;
                     return e;
+                }
+            }
+            if (e->isParen()) {
+                // Parentheses around what is called or indexed only group it:
+                // `((a))(0)` is a(0), `(F)(x)` calls F with x.
+                Expr* inner = e.get();
+                while (inner->isParen())
+                    inner = static_cast<ParenExpr*>(inner)->inner.get();
+                if (inner->kind == ExprKind::Ident || inner->kind == ExprKind::Member ||
+                    inner->kind == ExprKind::Call) {
+                    while (e->isParen())
+                        e = std::move(static_cast<ParenExpr*>(e.get())->inner);
+                    c->pos = e->pos;
                 }
             }
             c->base = std::move(e);

@@ -47,6 +47,8 @@ private:
     [[noreturn]] void fail(int error) const;
     [[noreturn]] void fail(int error, uint32_t pos) const;
     bool atStatementEnd() const;
+    bool atProcedureEnd() const;
+    bool atProcedureStart(int ahead = 0) const;
     void endStatement();
     void skipNewlines();
     QString expectName(QString* lower = nullptr, uint32_t* pos = nullptr);
@@ -68,8 +70,10 @@ private:
     StmtP parseOnError(uint32_t start);
     StmtP parseExit(uint32_t start);
     StmtP parseAssignOrCall(uint32_t start, bool isSet, bool isCall);
-    void parseProcedure(ClassDef* cls, bool isPublic, bool isDefault);
-    void parseClass();
+    StmtP declaredInBlock(uint32_t start);
+    StmtP hoistConst(StmtP constStmt);
+    void parseProcedure(ClassDef* cls, bool isPublic, bool isDefault, bool ownLine = true);
+    void parseClass(bool ownLine = true);
     void parseClassBody(ClassDef* cls);
     void declareLocal(const QString& name, const QString& lower, uint32_t pos);
 
@@ -89,6 +93,7 @@ private:
     ExprP parseMul();
     ExprP parseUnary();
     ExprP parsePow();
+    ExprP parseSigned();
     ExprP parsePostfix(bool statementStart);
     ExprP parsePrimary();
     void parseArgs(ExprList& args, Tok close);
@@ -103,6 +108,7 @@ private:
     ClassDef* class_ = nullptr;
     int depth_ = 0;              // nesting, bounded so hostile input cannot exhaust the stack
     int loopDepth_ = 0, doDepth_ = 0, forDepth_ = 0;
+    int nestedBlocks_ = 0;       // blocks open inside the current procedure or global code
 };
 
 } // namespace orval::script::vbs

@@ -32,3 +32,8 @@ print(typeof tz, tz === tz); // expect: number true
 print(new Date(2000, 0, 1, 12, 0, 0).toDateString()); // expect: Sat Jan 1 2000
 print(new Date(Date.UTC(2000, 0, 1)).valueOf()); // expect: 946684800000
 print(new Date(99, 0).getFullYear(), new Date(2000, 12).getFullYear(), new Date(2000, -1).getMonth()); // expect: 1999 2001 11
+// The free forms of Date.parse: two-letter months, year first with slashes, glued words, offsets.
+print(Date.parse("Ju 13 79 UTC") == Date.UTC(1979, 5, 13)); // expect: true
+print(Date.parse("1970/01/01") == new Date(1970, 0, 1).getTime()); // expect: true
+print(Date.parse("12Au91") == new Date(1991, 7, 12).getTime()); // expect: true
+print(Date.parse("Jan 1 1970 00:00:00 +0400"), Date.parse("Jan 1 1970 UTC+0400"), Date.parse("Jan 1 1970 10:00 UTC-0130")); // expect: -14400000 -14400000 41400000

@@ -7,5 +7,5 @@ print(e.atEnd(), e.item()); // expect: false 1
 var empty = new Enumerator();
 print(empty.atEnd()); // expect: true
 try { new Enumerator({}); } catch (err) { print(err.message); } // expect: Object not a collection
-try { new VBArray([1]); } catch (err) { print(err.number & 0xFFFF); } // expect: 5029
+try { new VBArray([1]); } catch (err) { print(err.number & 0xFFFF); } // expect: 5013
 print(typeof ActiveXObject, typeof GetObject, typeof Enumerator, typeof VBArray); // expect: function function function function

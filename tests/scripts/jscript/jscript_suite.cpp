@@ -2,6 +2,7 @@
 // A script ends with `// expect error: <text>` when it must stop with that uncaught error.
 // `print(...)` writes its arguments as JScript converts them to strings.
 
+#include "script/runtime/objectfactory.h"
 #include "script/runtime/scriptengine.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,12 @@ TEST_P(JScriptSuite, PrintsWhatItExpects)
     }
     ASSERT_FALSE(expected.isEmpty() && expectedError.isEmpty()) << "a suite script must expect something";
 
+    // The standard objects (Scripting.Dictionary, ...) are there, as under a host.
+    static const bool registered = [] {
+        registerHostObjects(ObjectFactory::instance());
+        return true;
+    }();
+    (void)registered;
     auto engine = createJScriptEngine();
     Ref<Output> out(new Output);
     engine->addNamedItem(QStringLiteral("Output"), Ref<Dispatch>(out.get()));

@@ -41,7 +41,7 @@ var cnt = 0;
 for (k in Math) cnt++;
 print(cnt); // expect: 0
 var box = new Number(5), sbox = new String("ab"), bbox = new Boolean(false);
-print(typeof box, box + 1, sbox.length, sbox[1], bbox ? "truthy" : "falsy"); // expect: object 6 2 b truthy
+print(typeof box, box + 1, sbox.length, sbox[1], bbox ? "truthy" : "falsy"); // expect: object 6 2 undefined truthy
 var strKeys = [];
 for (k in new String("xy")) strKeys.push(k);
-print(strKeys.join()); // expect: 0,1
+print("[" + strKeys.join() + "]"); // expect: []

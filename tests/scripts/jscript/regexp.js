@@ -8,7 +8,7 @@ var g = /o/g, found = [];
 while ((m = g.exec("foo boo")) != null) found.push(m.index + ":" + g.lastIndex);
 print(found.join(" "), g.lastIndex); // expect: 1:2 2:3 5:6 6:7 0
 var r2 = new RegExp("a+", "gi");
-print(r2.source, r2.global, r2.ignoreCase, r2.multiline, r2.toString()); // expect: a+ true true false /a+/gi
+print(r2.source, r2.global, r2.ignoreCase, r2.multiline, r2.toString()); // expect: a+ true true false /a+/ig
 print(new RegExp(/x/).source, RegExp("y").test("y"), String(/a\/b/)); // expect: x true /a\/b/
 print("aaa".match(/a*?/)[0].length, "aaa".match(/a{2}/)[0], /(a)|(b)/.exec("b")[1] === undefined); // expect: 0 aa true
 print(/(?:ab)+(?=c)/.exec("ababc")[0], /x(?!y)/.exec("xyxz").index); // expect: abab 2
@@ -17,6 +17,38 @@ print(/(\w)\1/.exec("abccd")[0], /[a-c-e]+/.exec("xx-ab-c")[0]); // expect: cc -
 var empty = /x*/g, n = 0;
 while (empty.exec("abc") && n < 10) n++;
 print(n); // expect: 4
-try { new RegExp("(unclosed"); } catch (e) { print(e.name, e.message); } // expect: SyntaxError Expected ')' in regular expression
+try { new RegExp("(unclosed"); } catch (e) { print(e.name, e.message); } // expect: RegExpError Expected ')' in regular expression
 try { new RegExp("a", "gg"); } catch (e) { print(e.message); } // expect: Syntax error in regular expression
 print(/a/.exec("b"), "aBc".replace(/b/i, "_")); // expect: null a_c
+// lastIndex follows every search, global or not; a value that is no position counts as 0.
+var li = /b/;
+li.exec("abcb");
+print(li.lastIndex); // expect: 2
+li.exec("xyz");
+print(li.lastIndex); // expect: 0
+var lg = /b/g;
+lg.lastIndex = -5;
+print(lg.exec("abcb").index, lg.lastIndex); // expect: 1 2
+lg.lastIndex = "junk";
+print(lg.exec("abcb").index); // expect: 1
+var lm = /c/g;
+"abcabc".match(lm);
+print(lm.lastIndex); // expect: 6
+var ls = /c/;
+"abcd".search(ls);
+print(ls.lastIndex); // expect: 3
+"a-b".split(ls);
+print(ls.lastIndex); // expect: 0
+"xaybz".split(/[ab]/);
+print(RegExp.leftContext, RegExp.rightContext); // expect: xay z
+"hello world".search(/o w/);
+print(RegExp.leftContext + "|" + RegExp.rightContext); // expect: hell|orld
+"one two".replace(/two/, "2");
+print(RegExp.leftContext + "|" + RegExp.lastMatch); // expect: one |two
+// JScript's split drops empty fields and leaves the captures out.
+print("a,,b,".split(/,/).length, "a1b2c".split(/(\d)/).join("|"), ",x".split(/,/).join("|")); // expect: 2 a|b|c x
+print("a,,b".split(",").length); // expect: 3
+// No argument searches the text "undefined".
+print(/undefined/.test(), /^und/.exec()[0]); // expect: true und
+print(/x/gim, new RegExp("y", "mg")); // expect: /x/igm /y/gm
+print("abc".replace("b", "[$&]"), "abc".replace(/b/, "[$&]")); // expect: a[$&]c a[b]c

@@ -8,7 +8,8 @@ WScript.Echo b / 2          ' expect: 3.5
 WScript.Echo b \ 2          ' expect: 3
 WScript.Echo b Mod 3        ' expect: 1
 WScript.Echo 2 ^ 10         ' expect: 1024
-WScript.Echo -2 ^ 2         ' expect: -4
+WScript.Echo -2 ^ 2         ' expect: 4
+WScript.Echo -3^2 & " " & 2^-1 & " " & -(3^2)  ' expect: 9 0.5 -9
 WScript.Echo 1 + 2 * 3      ' expect: 7
 WScript.Echo (1 + 2) * 3    ' expect: 9
 c = "Hello" : c = c & ", world"

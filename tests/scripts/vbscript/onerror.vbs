@@ -18,6 +18,9 @@ WScript.Echo Err.Number, "[" & Err.Description & "]"  ' expect: 0 []
 Err.Raise 9
 WScript.Echo Err.Number, Err.Description, Err.Source  ' expect: 9 Subscript out of range VBScript runtime error
 Err.Raise 12345
+WScript.Echo Err.Description                ' expect: Subscript out of range
+Err.Clear
+Err.Raise 12345
 WScript.Echo Err.Description                ' expect: Unknown runtime error
 Err.Number = 76
 WScript.Echo Err, Err.Description          ' expect: 76 Path not found

@@ -92,9 +92,9 @@ TEST_F(JScriptDebug, StepsIntoOverAndOut)
     size_t next = 0;
     rec.onStop = [&](const BreakInfo&, Recorder&) { return next < actions.size() ? actions[next++] : ResumeAction::Continue; };
     engine->run(d);
-    // 10 -> into twice (7) -> into add (3) -> over (4) -> out to twice, whose statement on
-    // line 7 is already under way, so the next one (8) -> over to the global code (11)
-    EXPECT_EQ(rec.lines(), (QStringList{"10", "7", "3", "4", "8", "11"}));
+    // 10 -> into twice (7) -> into add (3) -> over (4) -> out: back in twice on the line of
+    // the call (7), before the rest of it runs -> over to the next statement (8)
+    EXPECT_EQ(rec.lines(), (QStringList{"10", "7", "3", "4", "7", "8"}));
 }
 
 TEST_F(JScriptDebug, StepOverAFunctionCallStaysInTheFrame)

@@ -123,9 +123,12 @@ TEST(VbsDebugSteps, IntoOverAndOutFollowFrameDepth)
     // Each stop answers the next action of the plan and records where it stopped.
     std::vector<ResumeAction> plan;
     QStringList seen;
+    QStringList totals; // `total` at each stop in global code
     e.listener.onBreakFn = [&](const BreakInfo& info) {
         auto frames = e.engine->frames();
         seen << frames[0]->description() + u':' + Engine::textOf(info.statement);
+        if (frames.size() == 1)
+            totals << frames[0]->evaluate(QStringLiteral("total"), 4)->value(10);
         if (plan.empty())
             return ResumeAction::Continue;
         ResumeAction a = plan.front();
@@ -134,15 +137,19 @@ TEST(VbsDebugSteps, IntoOverAndOutFollowFrameDepth)
     };
 
     plan = {ResumeAction::StepInto, ResumeAction::StepInto, ResumeAction::StepOut, ResumeAction::StepInto,
-            ResumeAction::StepOver, ResumeAction::StepOut};
+            ResumeAction::StepOver, ResumeAction::StepOut, ResumeAction::StepOver};
     e.engine->run(doc);
     EXPECT_EQ(str(seen.join(u'\n')),
               "Global code:total = Twice(p.Sum())\n"
               "Point.Sum:Sum = X + Y\n"      // into the method called first
               "Point.Sum:End Function\n"
-              "Global code:If total > 1 Then\n" // out of Sum: Twice runs within the same statement
-              "Global code:total = total + 1\n"
-              "Global code:WScript.Echo total");
+              "Global code:total = Twice(p.Sum())\n" // out of Sum: back on the call, Twice still to run
+              "Twice:Dim r\n"
+              "Twice:r = n * 2\n"
+              "Global code:total = Twice(p.Sum())\n" // out of Twice: the assignment still to run
+              "Global code:If total > 1 Then");
+    // Stepping out stops before the rest of the calling statement: total is assigned after.
+    EXPECT_EQ(str(totals.join(u',')), "Empty,Empty,Empty,6");
 
     seen.clear();
     plan = {ResumeAction::StepOver, ResumeAction::StepOver, ResumeAction::StepOver};
