@@ -45,13 +45,8 @@ Interp::~Interp()
     for (auto& p : errorProtos)
         all.push_back(p);
     for (auto& o : all) {
-        if (!o)
-            continue;
-        std::vector<JsString*> keys;
-        for (const Property& p : o->ownProperties())
-            keys.push_back(p.key);
-        for (JsString* k : keys)
-            o->removeOwn(k);
+        if (o)
+            o->clearOwn();
     }
     globalEnv = nullptr;
 }
@@ -278,13 +273,16 @@ Value Interp::add(const Value& x, const Value& y)
     Value px = toPrimitive(x), py = toPrimitive(y);
     if (px.isString() || py.isString()) {
         if (px.isString() && py.isString()) {
+            checkStringLength(px.str().size() + py.str().size());
             QString s;
             s.reserve(px.str().size() + py.str().size());
             s += px.str();
             s += py.str();
             return Value(s);
         }
-        return Value(toString(px) + toString(py));
+        QString a = toString(px), b = toString(py);
+        checkStringLength(a.size() + b.size());
+        return Value(a + b);
     }
     return Value(toNumber(px) + toNumber(py));
 }

@@ -1,5 +1,7 @@
 #include "script/vbscript/vbsparser.h"
 
+#include <algorithm>
+
 namespace orval::script::vbs {
 
 namespace {
@@ -12,6 +14,27 @@ struct DepthGuard {
     DepthGuard(int& depth, const Parser*) : d(depth) { ++d; }
     ~DepthGuard() { --d; }
 };
+
+// Chains (1+1+..., a.b.c..., f(1)(2)...) are built in loops, so kMaxDepth does not see them;
+// the height of the tree is limited on its own.
+constexpr int kMaxHeight = 1000;
+
+int heightOf(const Expr* e) { return e ? e->height : 0; }
+
+void setHeight(Expr& e, int below, uint32_t pos)
+{
+    if (below + 1 > kMaxHeight)
+        throw CompileError{28, pos};
+    e.height = uint16_t(below + 1);
+}
+
+int heightOf(const ExprList& list)
+{
+    int h = 0;
+    for (const ExprP& e : list)
+        h = std::max(h, heightOf(e.get()));
+    return h;
+}
 } // namespace
 
 Parser::Parser(const QString& text, Document* document)
@@ -948,6 +971,7 @@ ExprP Parser::makeBinary(Op op, ExprP l, ExprP r)
     b->op = op;
     b->pos = l->pos;
     b->end = prevEnd(tokens_, at_);
+    setHeight(*b, std::max(heightOf(l.get()), heightOf(r.get())), b->pos);
     b->left = std::move(l);
     b->right = std::move(r);
     return b;
@@ -1012,6 +1036,7 @@ ExprP Parser::parseNot()
         u->op = Op::Not;
         u->pos = pos;
         u->operand = parseNot();
+        setHeight(*u, heightOf(u->operand.get()), pos);
         return u;
     }
     return parseCompare();
@@ -1105,6 +1130,7 @@ ExprP Parser::parseUnary()
         auto u = std::make_unique<UnaryExpr>();
         u->op = Op::Neg;
         u->pos = pos;
+        setHeight(*u, heightOf(operand.get()), pos);
         u->operand = std::move(operand);
         return u;
     }
@@ -1124,6 +1150,7 @@ ExprP Parser::parsePow()
                 auto u = std::make_unique<UnaryExpr>();
                 u->op = Op::Neg;
                 u->pos = pos;
+                setHeight(*u, heightOf(r.get()), pos);
                 u->operand = std::move(r);
                 r = std::move(u);
             }
@@ -1154,6 +1181,7 @@ ExprP Parser::parsePrimary()
         p->inner = parseExpr();
         expect(Tok::RParen, 1006);
         p->end = prevEnd(tokens_, at_);
+        setHeight(*p, heightOf(p->inner.get()), p->pos);
         return p;
     }
     case Tok::Dot:
@@ -1265,6 +1293,7 @@ ExprP Parser::parsePostfix(bool statementStart)
             m->end = n.end;
             m->name = n.text;
             m->lower = n.lower;
+            setHeight(*m, heightOf(e.get()), m->pos);
             m->object = std::move(e);
             e = std::move(m);
             continue;
@@ -1287,6 +1316,7 @@ ExprP Parser::parsePostfix(bool statementStart)
                     return e;
                 }
             }
+            setHeight(*c, std::max(heightOf(e.get()), heightOf(c->args)), c->pos);
             c->base = std::move(e);
             e = std::move(c);
             continue;
