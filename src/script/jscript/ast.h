@@ -71,6 +71,7 @@ struct FunctionInfo {
     bool hasWith = false;
     bool usesArguments = false;
     bool strictAnon = false;
+    bool closed = false; // a closure was made of it: its program must live as long as the engine
     std::vector<JsString*> params;
     std::vector<JsString*> slotNames; // params, vars and functions, arguments, own name, catch vars
     std::vector<JsString*> varNames;  // programs: declared on the global object instead

@@ -143,6 +143,10 @@ public:
     Value evalCode(const QString& text, Env* scope, const Value& thisv, bool direct);
     // Instantiates declarations and runs a program's body in `env`.
     Value runBody(Program* p, Env* env, const Value& thisv, bool isEval, bool wantValue);
+    // Whether code of the program became a function object (which refers to its nodes).
+    static bool madeClosures(const Program& p);
+    // Frees run-time code nothing refers to any more.
+    void dropProgram(Program* p);
 
     std::vector<std::unique_ptr<Document>> documents;
     std::vector<Document*> listedDocuments; // compiled scripts and run-time code, in order

@@ -4,6 +4,8 @@
 
 #include "script/runtime/scriptengine.h"
 
+#include <QStringList>
+
 #include <QThread>
 #include <gtest/gtest.h>
 
