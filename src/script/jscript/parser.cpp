@@ -174,7 +174,7 @@ private:
         id->name = name;
         id->pos = pos;
         refs_.push_back({id, fn(), scope().catches});
-        if (name == intern("arguments"))
+        if (name == argumentsName_)
             fn()->usesArguments = true;
         return id;
     }
@@ -827,7 +827,7 @@ private:
                 c->pos = start;
                 c->callee = e;
                 c->args = arguments();
-                if (auto* id = dynamic_cast<IdentExpr*>(e); id && id->name == intern("eval")) {
+                if (auto* id = dynamic_cast<IdentExpr*>(e); id && id->name == evalName_) {
                     c->directEval = true;
                     fn()->hasEval = true;
                 }
@@ -1029,6 +1029,8 @@ private:
     std::vector<PendingRef> refs_;
     std::vector<JsString*> pendingLabels_;
     std::unordered_set<JsString*> programVars_; // varNames of the program, for a quick look-up
+    JsString* const argumentsName_ = intern("arguments");
+    JsString* const evalName_ = intern("eval");
     int depth_ = 0;
 };
 
