@@ -7,6 +7,7 @@
 #include "script/runtime/document.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace orval::script::js {
@@ -45,6 +46,9 @@ struct Expr : Node {
     // Lets hot paths tell references apart without a dynamic_cast.
     enum Kind : uint8_t { Other, Ident, Member, Index, Call };
     Kind kind = Other;
+    // Levels of nodes below and including this one; the parser keeps it bounded because
+    // evaluation walks the tree on the machine stack.
+    uint16_t height = 1;
     uint32_t pos = 0; // character offset, for error positions
     virtual Value eval(Ctx& c) = 0;
     virtual bool isReference() const { return false; }
@@ -68,6 +72,7 @@ struct FunctionInfo {
     bool hasWith = false;
     bool usesArguments = false;
     bool strictAnon = false;
+    bool closed = false; // a closure was made of it: its program must live as long as the engine
     std::vector<JsString*> params;
     std::vector<JsString*> slotNames; // params, vars and functions, arguments, own name, catch vars
     std::vector<JsString*> varNames;  // programs: declared on the global object instead
@@ -81,13 +86,29 @@ struct FunctionInfo {
     Document* document = nullptr;
     Statement* firstStatement = nullptr;
 
+    // The last slot with that name. slotNames only ever grows once the body is being read,
+    // so an index of what has been seen so far keeps lookups in a large function constant.
     int slotOf(JsString* name) const
     {
-        for (size_t i = slotNames.size(); i-- > 0;)
-            if (slotNames[i] == name)
-                return int(i);
-        return -1;
+        if (slotNames.size() <= 16) {
+            for (size_t i = slotNames.size(); i-- > 0;)
+                if (slotNames[i] == name)
+                    return int(i);
+            return -1;
+        }
+        if (slotsIndexed > slotNames.size()) {
+            slotIndex.clear();
+            slotsIndexed = 0;
+        }
+        for (; slotsIndexed < slotNames.size(); ++slotsIndexed)
+            slotIndex[slotNames[slotsIndexed]] = int(slotsIndexed);
+        auto it = slotIndex.find(name);
+        return it == slotIndex.end() ? -1 : it->second;
     }
+
+private:
+    mutable std::unordered_map<JsString*, int> slotIndex;
+    mutable size_t slotsIndexed = 0;
 };
 
 // Everything compiled from one document; owns its nodes.

@@ -65,6 +65,7 @@ QString joinArray(Interp& I, JsObject* o, const QString& sep)
         Value v = getAt(I, o, i);
         if (!v.isNullish())
             out += I.toString(v);
+        I.checkStringLength(out.size());
     }
     return out;
 }

@@ -124,6 +124,7 @@ QString encode(Interp& I, const QString& s, bool component)
 {
     QString out;
     for (qsizetype k = 0; k < s.size(); ++k) {
+        I.checkStringLength(out.size());
         ushort c = s[k].unicode();
         if ((c < 128 && (isalnum(c) || inSet(c, uriUnescaped))) || (!component && c < 128 && inSet(c, uriReserved))) {
             out += QChar(c);
@@ -205,6 +206,7 @@ JS_NATIVE(globalEscape)
 {
     QString s = strArg(I, args, 0), out;
     for (QChar ch : s) {
+        I.checkStringLength(out.size());
         ushort c = ch.unicode();
         if (c < 128 && (isalnum(c) || inSet(c, "@*_+-./")))
             out += ch;

@@ -59,8 +59,11 @@ JS_NATIVE(stringCharCodeAt)
 JS_NATIVE(stringConcat)
 {
     QString s = thisString(I, thisv);
-    for (int i = 0; i < args.argc; ++i)
-        s += I.toString(args.argv[i]);
+    for (int i = 0; i < args.argc; ++i) {
+        QString t = I.toString(args.argv[i]);
+        I.checkStringLength(s.size() + t.size());
+        s += t;
+    }
     return Value(s);
 }
 
@@ -227,7 +230,9 @@ JS_NATIVE(stringReplace)
             return Value(s);
         regex::Match m;
         m.spans = {int(at), int(at + pat.size())};
-        return Value(s.left(at) + (isFn ? replacement(m) : repl) + s.mid(at + pat.size()));
+        QString r = isFn ? replacement(m) : repl;
+        I.checkStringLength(s.size() - pat.size() + r.size());
+        return Value(s.left(at) + r + s.mid(at + pat.size()));
     }
     auto* re = static_cast<JsRegExp*>(args[0].asObject());
     bool global = re->re->flags().global;
@@ -237,6 +242,7 @@ JS_NATIVE(stringReplace)
     while (from <= s.size() && regexpSearch(I, re, s, from, m)) {
         out += s.mid(copied, m.start(0) - copied);
         out += replacement(m);
+        I.checkStringLength(out.size());
         copied = m.end(0);
         lastEnd = m.end(0);
         if (!global)

@@ -357,6 +357,20 @@ Ref<DebugProperty> JsStackFrame::evaluate(const QString& text, unsigned flags)
     const size_t frameCount = I_.frames.size();
     const int handlers = I_.handlers;
     Value result;
+    // The program's nodes must outlive any function the evaluation created, even one it made
+    // before failing; otherwise they go with the evaluation.
+    struct Keep {
+        Interp& I;
+        std::unique_ptr<Program>& prog;
+        std::unique_ptr<Document>& doc;
+        ~Keep()
+        {
+            if (Interp::madeClosures(*prog)) {
+                I.programs.push_back(std::move(prog));
+                I.documents.push_back(std::move(doc));
+            }
+        }
+    } keep{I_, prog, doc};
     try {
         auto env = makeRef<Env>(Env::Function, env_.get());
         env->info = prog->main;
@@ -385,9 +399,6 @@ Ref<DebugProperty> JsStackFrame::evaluate(const QString& text, unsigned flags)
         return failure(e.description);
     }
     Q_UNUSED(frameCount);
-    // The program's nodes must outlive any function the evaluation created.
-    I_.programs.push_back(std::move(prog));
-    I_.documents.push_back(std::move(doc));
     return Ref<DebugProperty>(new JsProperty(I_, text, text.trimmed(), result));
 }
 

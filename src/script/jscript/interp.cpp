@@ -45,13 +45,8 @@ Interp::~Interp()
     for (auto& p : errorProtos)
         all.push_back(p);
     for (auto& o : all) {
-        if (!o)
-            continue;
-        std::vector<JsString*> keys;
-        for (const Property& p : o->ownProperties())
-            keys.push_back(p.key);
-        for (JsString* k : keys)
-            o->removeOwn(k);
+        if (o)
+            o->clearOwn();
     }
     globalEnv = nullptr;
 }
@@ -278,13 +273,16 @@ Value Interp::add(const Value& x, const Value& y)
     Value px = toPrimitive(x), py = toPrimitive(y);
     if (px.isString() || py.isString()) {
         if (px.isString() && py.isString()) {
+            checkStringLength(px.str().size() + py.str().size());
             QString s;
             s.reserve(px.str().size() + py.str().size());
             s += px.str();
             s += py.str();
             return Value(s);
         }
-        return Value(toString(px) + toString(py));
+        QString a = toString(px), b = toString(py);
+        checkStringLength(a.size() + b.size());
+        return Value(a + b);
     }
     return Value(toNumber(px) + toNumber(py));
 }
@@ -400,6 +398,7 @@ Ref<JsFunction> Interp::defineNative(JsObject* on, const char* name, NativeFn fn
 Ref<JsFunction> Interp::makeClosure(FunctionInfo* info, Env* scope)
 {
     auto f = makeRef<JsFunction>(functionProto.get());
+    info->closed = true;
     f->info = info;
     f->scope = scope;
     return f;
@@ -755,15 +754,54 @@ Value Interp::evalCode(const QString& text, Env* scope, const Value& thisv, bool
     try {
         p = compile(text, nextBlockName(), QString(), ParseMode::Eval);
     } catch (const ScriptError& e) {
+        // The script sees a SyntaxError object; nothing points at the failed document.
+        if (!documents.empty() && documents.back().get() == e.document)
+            documents.pop_back();
         throwError(ErrorType::SyntaxError, e.number, e.description);
     }
-    if (ctl.listener())
+    // A debugger that was told of the document may hold it; otherwise nothing refers to the
+    // code once it has run, unless it made functions.
+    const bool announced = ctl.listener() != nullptr;
+    if (announced)
         ctl.listener()->onDocumentAdded(p->document);
     Env* parent = direct ? scope : globalEnv.get();
     auto env = makeRef<Env>(Env::Function, parent);
     env->info = p->main;
     env->vars.resize(p->main->slotNames.size());
-    return runBody(p, env.get(), direct ? thisv : Value(global), true, true);
+    // An exception leaves it alive: the error names a statement of it.
+    Value v = runBody(p, env.get(), direct ? thisv : Value(global), true, true);
+    env = nullptr;
+    if (!announced && !madeClosures(*p))
+        dropProgram(p);
+    return v;
+}
+
+bool Interp::madeClosures(const Program& p)
+{
+    for (const auto& f : p.functions)
+        if (f->closed)
+            return true;
+    return false;
+}
+
+void Interp::dropProgram(Program* p)
+{
+    Document* d = p->document;
+    for (size_t i = programs.size(); i-- > 0;)
+        if (programs[i].get() == p) {
+            programs.erase(programs.begin() + ptrdiff_t(i));
+            break;
+        }
+    for (size_t i = listedDocuments.size(); i-- > 0;)
+        if (listedDocuments[i] == d) {
+            listedDocuments.erase(listedDocuments.begin() + ptrdiff_t(i));
+            break;
+        }
+    for (size_t i = documents.size(); i-- > 0;)
+        if (documents[i].get() == d) {
+            documents.erase(documents.begin() + ptrdiff_t(i));
+            break;
+        }
 }
 
 bool lookupName(Interp& I, Env* env, JsString* name, DynamicRef& out)

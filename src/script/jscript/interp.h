@@ -6,6 +6,7 @@
 #include "script/jscript/parser.h"
 #include "script/runtime/debugcontroller.h"
 #include "script/runtime/scriptengine.h"
+#include "script/runtime/stringlimit.h"
 #include "script/runtime/variant.h"
 
 #include <memory>
@@ -98,6 +99,14 @@ public:
     // A method of a host object by name (late bound), or a JScript property called.
     Value callMember(const Value& base, JsString* key, CallArgs args);
     void checkStack();
+    // For nodes that evaluate a child of their own kind (a+b+c, f()(), a.b.c): a tall tree
+    // must not run past the end of the stack between two calls.
+    void guardStack()
+    {
+        char probe;
+        if (reinterpret_cast<uintptr_t>(&probe) < reinterpret_cast<uintptr_t>(stackLimit))
+            checkStack();
+    }
     // A member of a named item added with globalMembers, called unqualified.
     bool callGlobalMember(JsString* name, CallArgs args, Value& out);
 
@@ -114,6 +123,13 @@ public:
     [[noreturn]] void throwError(ErrorType type, int number, const QString& message);
     [[noreturn]] void throwValue(const Value& v);
     [[noreturn]] void throwUndefined(JsString* name);
+    // A string about to be built with `length` characters.
+    qsizetype maxStringLength = kMaxStringLength;
+    void checkStringLength(qsizetype length)
+    {
+        if (length > maxStringLength)
+            throwError(ErrorType::Error, 14, QStringLiteral("Out of string space"));
+    }
     // Turns a failure of a host object into a JScript exception.
     [[noreturn]] void rethrowHost(const ScriptError& e);
     // The error a host sees for an exception nobody caught.
@@ -130,6 +146,10 @@ public:
     Value evalCode(const QString& text, Env* scope, const Value& thisv, bool direct);
     // Instantiates declarations and runs a program's body in `env`.
     Value runBody(Program* p, Env* env, const Value& thisv, bool isEval, bool wantValue);
+    // Whether code of the program became a function object (which refers to its nodes).
+    static bool madeClosures(const Program& p);
+    // Frees run-time code nothing refers to any more.
+    void dropProgram(Program* p);
 
     std::vector<std::unique_ptr<Document>> documents;
     std::vector<Document*> listedDocuments; // compiled scripts and run-time code, in order

@@ -280,6 +280,7 @@ Value FunctionExpr::eval(Ctx& c) { return Value(c.I.makeClosure(info, c.env)); }
 
 Value MemberExpr::eval(Ctx& c)
 {
+    c.I.guardStack();
     Value base = object->eval(c);
     if (base.isObject()) {
         JsObject* o = base.asObject();
@@ -302,6 +303,7 @@ void MemberExpr::ref(Ctx& c, LRef& r)
 
 Value IndexExpr::eval(Ctx& c)
 {
+    c.I.guardStack();
     Value base = object->eval(c);
     Value key = index->eval(c);
     return c.I.getIndexed(base, key);
@@ -329,6 +331,7 @@ void IndexExpr::ref(Ctx& c, LRef& r)
 Value CallExpr::eval(Ctx& c)
 {
     Interp& I = c.I;
+    I.guardStack();
     if (callee->kind == Expr::Member) {
         auto* m = static_cast<MemberExpr*>(callee);
         Value base = m->object->eval(c);
@@ -473,6 +476,7 @@ Value UpdateExpr::eval(Ctx& c)
 
 Value BinaryExpr::eval(Ctx& c)
 {
+    c.I.guardStack();
     Value l = left->eval(c);
     Value r = right->eval(c);
     return binary(c.I, op, l, r);
@@ -480,6 +484,7 @@ Value BinaryExpr::eval(Ctx& c)
 
 Value LogicalExpr::eval(Ctx& c)
 {
+    c.I.guardStack();
     Value l = left->eval(c);
     bool t = c.I.toBoolean(l);
     if (isAnd ? !t : t)
@@ -491,21 +496,19 @@ Value ConditionalExpr::eval(Ctx& c) { return c.I.toBoolean(test->eval(c)) ? yes-
 
 // s += "text" where s holds the only reference to a string: append in place, so a loop that
 // builds a string grows it instead of copying it at every step.
-static bool appendInPlace(Interp&, Value* slot, Value& old, const Value& rhs)
+static bool appendInPlace(Interp& I, Value* slot, Value& old, const Value& rhs)
 {
     if (!slot || !slot->isString() || !old.isString() || !(rhs.isString() || rhs.isNumber()))
         return false;
     JsString* s = slot->asString();
-    if (s != old.asString() || s->interned)
+    // Only the slot and our copy may hold it; `s += s` holds it a third time through rhs.
+    if (s != old.asString() || s->interned || s->refCount() != 2)
         return false;
-    old = Value(); // drop our copy: the slot's is the last one if nobody else holds the string
-    if (s->refCount() != 1)
-        return false;
+    const QString tail = rhs.isString() ? rhs.str() : numberToString(rhs.asNumber());
+    I.checkStringLength(s->str.size() + tail.size());
+    old = Value(); // `old` must stay intact when the caller falls back to a plain add
     s->indexCache = -2;
-    if (rhs.isString())
-        s->str += rhs.str();
-    else
-        s->str += numberToString(rhs.asNumber());
+    s->str += tail;
     return true;
 }
 

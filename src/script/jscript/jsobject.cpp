@@ -54,6 +54,15 @@ bool JsObject::removeOwn(JsString* key)
     return false;
 }
 
+void JsObject::clearOwn()
+{
+    // The values are released after the object no longer lists them: releasing one may
+    // free objects that look at this one.
+    std::vector<Property> old = std::move(props_);
+    props_.clear();
+    index_.reset();
+}
+
 void JsObject::rebuildIndex()
 {
     index_ = std::make_unique<std::unordered_map<JsString*, uint32_t>>();

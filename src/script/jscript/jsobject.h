@@ -56,6 +56,8 @@ public:
     }
     void defineOwn(JsString* key, const Value& v, uint8_t attrs = 0);
     bool removeOwn(JsString* key);
+    // Drops every own property at once (closing a realm: breaking its reference cycles).
+    void clearOwn();
     const std::vector<Property>& ownProperties() const { return props_; }
 
     virtual bool getOwn(Interp& I, JsString* key, Value& out);

@@ -45,32 +45,32 @@ void Lexer::skipSpaceAndComments(bool& newline)
 {
     const qsizetype n = src_.size();
     while (pos_ < n) {
-        QChar c = src_[pos_];
+        QChar c = src_.at(pos_);
         if (isLineTerminator(c)) {
             newline = true;
             ++pos_;
         } else if (isSpace(c)) {
             ++pos_;
-        } else if (c == '/' && pos_ + 1 < n && src_[pos_ + 1] == '/') {
+        } else if (c == '/' && pos_ + 1 < n && src_.at(pos_ + 1) == '/') {
             // //@cc_on and //@if ... lines are conditional code when compilation is on
-            if (pos_ + 2 < n && src_[pos_ + 2] == '@' &&
+            if (pos_ + 2 < n && src_.at(pos_ + 2) == '@' &&
                 (ccOn_ || src_.mid(pos_ + 3, 5) == QLatin1String("cc_on"))) {
                 pos_ += 2;
-                if (pos_ + 1 >= n || !isIdentifierPart(src_[pos_ + 1])) {
+                if (pos_ + 1 >= n || !isIdentifierPart(src_.at(pos_ + 1))) {
                     ++pos_; // a bare "//@": the rest of the line is code
                     continue;
                 }
                 return;
             }
-            while (pos_ < n && !isLineTerminator(src_[pos_]))
+            while (pos_ < n && !isLineTerminator(src_.at(pos_)))
                 ++pos_;
-        } else if (c == '/' && pos_ + 1 < n && src_[pos_ + 1] == '*') {
-            if (pos_ + 2 < n && src_[pos_ + 2] == '@' &&
+        } else if (c == '/' && pos_ + 1 < n && src_.at(pos_ + 1) == '*') {
+            if (pos_ + 2 < n && src_.at(pos_ + 2) == '@' &&
                 (ccOn_ || src_.mid(pos_ + 3, 5) == QLatin1String("cc_on"))) {
                 // the comment's body is code
                 pos_ += 2;
                 ++ccCommentDepth_;
-                if (pos_ + 1 >= n || !isIdentifierPart(src_[pos_ + 1])) {
+                if (pos_ + 1 >= n || !isIdentifierPart(src_.at(pos_ + 1))) {
                     ++pos_; // a bare "/*@"
                     continue;
                 }
@@ -80,11 +80,11 @@ void Lexer::skipSpaceAndComments(bool& newline)
             if (endAt < 0)
                 fail(1016, "Unterminated comment", uint32_t(pos_));
             for (qsizetype i = pos_; i < endAt; ++i)
-                if (isLineTerminator(src_[i]))
+                if (isLineTerminator(src_.at(i)))
                     newline = true;
             pos_ = endAt + 2;
-        } else if (c == '@' && (ccCommentDepth_ > 0 || ccOn_) && pos_ + 2 < n && src_[pos_ + 1] == '*' &&
-                   src_[pos_ + 2] == '/') {
+        } else if (c == '@' && (ccCommentDepth_ > 0 || ccOn_) && pos_ + 2 < n && src_.at(pos_ + 1) == '*' &&
+                   src_.at(pos_ + 2) == '/') {
             // The end of a conditional comment; a stray one (`//@cc_on @*/`) is ignored.
             pos_ += 3;
             if (ccCommentDepth_ > 0)
@@ -101,7 +101,7 @@ Token Lexer::next()
     bool newline = false;
     for (;;) {
         skipSpaceAndComments(newline);
-        if (pos_ < src_.size() && src_[pos_] == '@') {
+        if (pos_ < src_.size() && src_.at(pos_) == '@') {
             if (conditional(uint32_t(pos_), t, newline)) {
                 t.newlineBefore = newline;
                 return t;
@@ -119,7 +119,7 @@ Token Lexer::next()
         t.end = start;
         return t;
     }
-    QChar c = src_[pos_];
+    QChar c = src_.at(pos_);
     if (isIdentifierStart(c) || c == '\\') {
         Token id = lexIdentifier(start);
         id.newlineBefore = newline;
@@ -130,7 +130,7 @@ Token Lexer::next()
         num.newlineBefore = newline;
         return num;
     }
-    if (c == '.' && pos_ + 1 < n && src_[pos_ + 1].isDigit()) {
+    if (c == '.' && pos_ + 1 < n && src_.at(pos_ + 1).isDigit()) {
         Token num = lexNumber(start);
         num.newlineBefore = newline;
         return num;
@@ -140,7 +140,7 @@ Token Lexer::next()
         s.newlineBefore = newline;
         return s;
     }
-    auto at = [&](qsizetype k) { return pos_ + k < n ? src_[pos_ + k].unicode() : ushort(0); };
+    auto at = [&](qsizetype k) { return pos_ + k < n ? src_.at(pos_ + k).unicode() : ushort(0); };
     struct P { const char* text; T type; };
     static const P puncts[] = {
         {">>>=", T::UShrAssign}, {"===", T::StrictEq}, {"!==", T::StrictNe}, {">>>", T::UShr},
@@ -175,10 +175,10 @@ Token Lexer::lexIdentifier(uint32_t start)
     QString name;
     const qsizetype n = src_.size();
     while (pos_ < n) {
-        QChar c = src_[pos_];
+        QChar c = src_.at(pos_);
         if (c == '\\') {
             // \uXXXX inside an identifier
-            if (pos_ + 5 < n + 0 && src_[pos_ + 1] == 'u') {
+            if (pos_ + 5 < n + 0 && src_.at(pos_ + 1) == 'u') {
                 bool ok = false;
                 uint v = src_.mid(pos_ + 2, 4).toUInt(&ok, 16);
                 if (!ok || src_.mid(pos_ + 2, 4).size() != 4)
@@ -219,12 +219,12 @@ Token Lexer::lexNumber(uint32_t start)
     Token t;
     t.type = T::Number;
     t.start = start;
-    if (src_[pos_] == '0' && pos_ + 1 < n && (src_[pos_ + 1] == 'x' || src_[pos_ + 1] == 'X')) {
+    if (src_.at(pos_) == '0' && pos_ + 1 < n && (src_.at(pos_ + 1) == 'x' || src_.at(pos_ + 1) == 'X')) {
         pos_ += 2;
         double v = 0;
         qsizetype digitsStart = pos_;
         while (pos_ < n) {
-            ushort c = src_[pos_].unicode();
+            ushort c = src_.at(pos_).unicode();
             int h = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                   : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
             if (h < 0)
@@ -235,19 +235,19 @@ Token Lexer::lexNumber(uint32_t start)
         if (pos_ == digitsStart)
             fail(1002, "Syntax error", start);
         t.number = v;
-    } else if (src_[pos_] == '0' && pos_ + 1 < n && src_[pos_ + 1].isDigit()) {
+    } else if (src_.at(pos_) == '0' && pos_ + 1 < n && src_.at(pos_ + 1).isDigit()) {
         // Octal literal when all digits are octal, as JScript reads 010.
         qsizetype j = pos_ + 1;
         bool octal = true;
-        while (j < n && src_[j].isDigit()) {
-            if (src_[j] > '7')
+        while (j < n && src_.at(j).isDigit()) {
+            if (src_.at(j) > '7')
                 octal = false;
             ++j;
         }
         if (octal) {
             double v = 0;
             for (qsizetype k = pos_ + 1; k < j; ++k)
-                v = v * 8 + (src_[k].unicode() - '0');
+                v = v * 8 + (src_.at(k).unicode() - '0');
             pos_ = j;
             t.number = v;
         } else {
@@ -255,20 +255,20 @@ Token Lexer::lexNumber(uint32_t start)
             t.number = src_.mid(start, j - start).toDouble();
         }
     } else {
-        while (pos_ < n && src_[pos_].isDigit() && src_[pos_].unicode() < 128)
+        while (pos_ < n && src_.at(pos_).isDigit() && src_.at(pos_).unicode() < 128)
             ++pos_;
-        if (pos_ < n && src_[pos_] == '.') {
+        if (pos_ < n && src_.at(pos_) == '.') {
             ++pos_;
-            while (pos_ < n && src_[pos_].isDigit() && src_[pos_].unicode() < 128)
+            while (pos_ < n && src_.at(pos_).isDigit() && src_.at(pos_).unicode() < 128)
                 ++pos_;
         }
-        if (pos_ < n && (src_[pos_] == 'e' || src_[pos_] == 'E')) {
+        if (pos_ < n && (src_.at(pos_) == 'e' || src_.at(pos_) == 'E')) {
             qsizetype save = pos_;
             ++pos_;
-            if (pos_ < n && (src_[pos_] == '+' || src_[pos_] == '-'))
+            if (pos_ < n && (src_.at(pos_) == '+' || src_.at(pos_) == '-'))
                 ++pos_;
-            if (pos_ < n && src_[pos_].isDigit()) {
-                while (pos_ < n && src_[pos_].isDigit())
+            if (pos_ < n && src_.at(pos_).isDigit()) {
+                while (pos_ < n && src_.at(pos_).isDigit())
                     ++pos_;
             } else {
                 pos_ = save;
@@ -287,9 +287,9 @@ Token Lexer::lexString(uint32_t start, QChar quote)
     ++pos_;
     QString out;
     for (;;) {
-        if (pos_ >= n || isLineTerminator(src_[pos_]))
+        if (pos_ >= n || isLineTerminator(src_.at(pos_)))
             fail(1015, "Unterminated string constant", start);
-        QChar c = src_[pos_++];
+        QChar c = src_.at(pos_++);
         if (c == quote)
             break;
         if (c != '\\') {
@@ -298,7 +298,7 @@ Token Lexer::lexString(uint32_t start, QChar quote)
         }
         if (pos_ >= n)
             fail(1015, "Unterminated string constant", start);
-        QChar e = src_[pos_++];
+        QChar e = src_.at(pos_++);
         switch (e.unicode()) {
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
@@ -306,7 +306,7 @@ Token Lexer::lexString(uint32_t start, QChar quote)
         case 'b': out += '\b'; break;
         case 'f': out += '\f'; break;
         case '\r':
-            if (pos_ < n && src_[pos_] == '\n')
+            if (pos_ < n && src_.at(pos_) == '\n')
                 ++pos_;
             break;
         case '\n': case 0x2028: case 0x2029: break; // line continuation
@@ -316,7 +316,7 @@ Token Lexer::lexString(uint32_t start, QChar quote)
             uint v = ok ? src_.mid(pos_, len).toUInt(&ok, 16) : 0;
             if (ok) {
                 for (int k = 0; k < len; ++k)
-                    if (!isxdigit(src_[pos_ + k].unicode() < 128 ? src_[pos_ + k].unicode() : 'g'))
+                    if (!isxdigit(src_.at(pos_ + k).unicode() < 128 ? src_.at(pos_ + k).unicode() : 'g'))
                         ok = false;
             }
             if (ok) {
@@ -331,8 +331,8 @@ Token Lexer::lexString(uint32_t start, QChar quote)
             if (e >= '0' && e <= '7') {
                 int v = e.unicode() - '0';
                 int maxDigits = e <= '3' ? 2 : 1;
-                for (int k = 0; k < maxDigits && pos_ < n && src_[pos_] >= '0' && src_[pos_] <= '7'; ++k)
-                    v = v * 8 + (src_[pos_++].unicode() - '0');
+                for (int k = 0; k < maxDigits && pos_ < n && src_.at(pos_) >= '0' && src_.at(pos_) <= '7'; ++k)
+                    v = v * 8 + (src_.at(pos_++).unicode() - '0');
                 out += QChar(ushort(v));
             } else {
                 out += e;
@@ -354,14 +354,14 @@ Token Lexer::rescanRegExp(const Token& slash)
     bool inClass = false;
     QString body;
     for (;;) {
-        if (pos_ >= n || isLineTerminator(src_[pos_]))
+        if (pos_ >= n || isLineTerminator(src_.at(pos_)))
             fail(5017, "Syntax error in regular expression", slash.start);
-        QChar c = src_[pos_++];
+        QChar c = src_.at(pos_++);
         if (c == '\\') {
-            if (pos_ >= n || isLineTerminator(src_[pos_]))
+            if (pos_ >= n || isLineTerminator(src_.at(pos_)))
                 fail(5017, "Syntax error in regular expression", slash.start);
             body += c;
-            body += src_[pos_++];
+            body += src_.at(pos_++);
             continue;
         }
         if (c == '[')
@@ -373,8 +373,8 @@ Token Lexer::rescanRegExp(const Token& slash)
         body += c;
     }
     QString flags;
-    while (pos_ < n && isIdentifierPart(src_[pos_]))
-        flags += src_[pos_++];
+    while (pos_ < n && isIdentifierPart(src_.at(pos_)))
+        flags += src_.at(pos_++);
     Token t;
     t.type = T::RegExp;
     t.start = slash.start;
@@ -389,15 +389,15 @@ Token Lexer::rescanRegExp(const Token& slash)
 
 void Lexer::ccSpaces()
 {
-    while (pos_ < src_.size() && (isSpace(src_[pos_]) || isLineTerminator(src_[pos_])))
+    while (pos_ < src_.size() && (isSpace(src_.at(pos_)) || isLineTerminator(src_.at(pos_))))
         ++pos_;
 }
 
 QString Lexer::ccWord()
 {
     QString w;
-    while (pos_ < src_.size() && isIdentifierPart(src_[pos_]))
-        w += src_[pos_++];
+    while (pos_ < src_.size() && isIdentifierPart(src_.at(pos_)))
+        w += src_.at(pos_++);
     return w;
 }
 
@@ -437,14 +437,14 @@ void Lexer::ccDirective(const QString& word, uint32_t at)
 {
     if (word == QLatin1String("set")) {
         ccSpaces();
-        if (pos_ >= src_.size() || src_[pos_] != '@')
+        if (pos_ >= src_.size() || src_.at(pos_) != '@')
             fail(1032, "Expected '@'", uint32_t(pos_));
         ++pos_;
         QString name = ccWord();
         if (name.isEmpty())
             fail(1010, "Expected identifier", uint32_t(pos_));
         ccSpaces();
-        if (pos_ >= src_.size() || src_[pos_] != '=')
+        if (pos_ >= src_.size() || src_.at(pos_) != '=')
             fail(1011, "Expected '='", uint32_t(pos_));
         ++pos_;
         ccVars_.insert(name, ccExpression());
@@ -452,7 +452,7 @@ void Lexer::ccDirective(const QString& word, uint32_t at)
     }
     if (word == QLatin1String("if")) {
         ccSpaces();
-        if (pos_ >= src_.size() || src_[pos_] != '(')
+        if (pos_ >= src_.size() || src_.at(pos_) != '(')
             fail(1005, "Expected '('", uint32_t(pos_));
         bool taken = ccExpression().truth();
         ccIfTaken_.push_back(taken);
@@ -477,11 +477,11 @@ void Lexer::ccSkipInactive(uint32_t at)
     int depth = 0;
     const qsizetype n = src_.size();
     while (pos_ < n) {
-        QChar c = src_[pos_];
+        QChar c = src_.at(pos_);
         if (c == '"' || c == '\'') {
             ++pos_;
-            while (pos_ < n && src_[pos_] != c && !isLineTerminator(src_[pos_]))
-                pos_ += src_[pos_] == '\\' ? 2 : 1;
+            while (pos_ < n && src_.at(pos_) != c && !isLineTerminator(src_.at(pos_)))
+                pos_ += src_.at(pos_) == '\\' ? 2 : 1;
             ++pos_;
             continue;
         }
@@ -523,7 +523,7 @@ Lexer::CcValue Lexer::ccUnary()
     ccSpaces();
     if (pos_ >= src_.size())
         fail(1031, "Expected constant", uint32_t(pos_));
-    QChar c = src_[pos_];
+    QChar c = src_.at(pos_);
     if (c == '!') { ++pos_; return CcValue::boolean(!ccUnary().truth()); }
     if (c == '-') { ++pos_; return {-ccUnary().number, false}; }
     if (c == '+') { ++pos_; return {ccUnary().number, false}; }
@@ -532,7 +532,7 @@ Lexer::CcValue Lexer::ccUnary()
         ++pos_;
         CcValue v = ccBinary(0);
         ccSpaces();
-        if (pos_ >= src_.size() || src_[pos_] != ')')
+        if (pos_ >= src_.size() || src_.at(pos_) != ')')
             fail(1006, "Expected ')'", uint32_t(pos_));
         ++pos_;
         return v;
@@ -543,7 +543,7 @@ Lexer::CcValue Lexer::ccUnary()
     }
     if (c.isDigit() || c == '.') {
         qsizetype s = pos_;
-        while (pos_ < src_.size() && (src_[pos_].isLetterOrNumber() || src_[pos_] == '.'))
+        while (pos_ < src_.size() && (src_.at(pos_).isLetterOrNumber() || src_.at(pos_) == '.'))
             ++pos_;
         return {stringToNumber(src_.mid(s, pos_ - s)), false};
     }

@@ -1,12 +1,17 @@
 #include "script/jscript/parser.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <unordered_set>
 
 namespace orval::script::js {
 
 namespace {
 
 constexpr int MaxNesting = 300;
+// Chains such as a+b+c..., f()()... or a.b.c... are built in loops, not by recursion, so the
+// nesting limit does not see them; their height is limited on its own.
+constexpr int MaxHeight = 1000;
 
 struct Scope {
     FunctionInfo* info;
@@ -104,6 +109,33 @@ private:
         ~Depth() { --p.depth_; }
     };
 
+    // Sets the height of a node made over the given children.
+    template <class N>
+    N* over(N* n, std::initializer_list<const Expr*> children)
+    {
+        int h = 0;
+        for (const Expr* c : children)
+            if (c)
+                h = std::max(h, int(c->height));
+        return setHeight(n, h);
+    }
+    template <class N>
+    N* overList(N* n, const std::vector<Expr*>& children, int h = 0)
+    {
+        for (const Expr* c : children)
+            if (c)
+                h = std::max(h, int(c->height));
+        return setHeight(n, h);
+    }
+    template <class N>
+    N* setHeight(N* n, int below)
+    {
+        if (below + 1 > MaxHeight)
+            lex_.fail(28, "Out of stack space", tok_.start);
+        n->height = uint16_t(below + 1);
+        return n;
+    }
+
     Scope& scope() { return scopes_.back(); }
     FunctionInfo* fn() { return scopes_.back().info; }
 
@@ -132,7 +164,7 @@ private:
     {
         FunctionInfo* f = fn();
         if (f->isProgram) {
-            if (std::find(f->varNames.begin(), f->varNames.end(), name) == f->varNames.end())
+            if (programVars_.insert(name).second)
                 f->varNames.push_back(name);
         } else if (f->slotOf(name) < 0) {
             f->slotNames.push_back(name);
@@ -145,7 +177,7 @@ private:
         id->name = name;
         id->pos = pos;
         refs_.push_back({id, fn(), scope().catches});
-        if (name == intern("arguments"))
+        if (name == argumentsName_)
             fn()->usesArguments = true;
         return id;
     }
@@ -605,7 +637,7 @@ private:
         c->items.push_back(e);
         while (accept(T::Comma))
             c->items.push_back(assignment(noIn));
-        return c;
+        return overList(c, c->items);
     }
 
     static BinOp compoundOp(T t)
@@ -643,7 +675,7 @@ private:
             a->target = left;
             a->op = op;
             a->value = assignment(noIn);
-            return a;
+            return over(a, {a->target, a->value});
         }
         return left;
     }
@@ -660,7 +692,7 @@ private:
         c->yes = assignment(false);
         expect(T::Colon, 1003, "Expected ':'");
         c->no = assignment(noIn);
-        return c;
+        return over(c, {c->test, c->yes, c->no});
     }
 
     // Precedence of a binary operator token; 0 when it is none.
@@ -713,14 +745,14 @@ private:
                 l->isAnd = logical == 1;
                 l->left = left;
                 l->right = right;
-                left = l;
+                left = over(l, {left, right});
             } else {
                 auto* b = prog_->make<BinaryExpr>();
                 b->pos = left->pos;
                 b->op = op;
                 b->left = left;
                 b->right = right;
-                left = b;
+                left = over(b, {left, right});
             }
         }
     }
@@ -750,7 +782,7 @@ private:
             u->target = target;
             u->delta = delta;
             u->prefix = true;
-            return u;
+            return over(u, {target});
         }
         default:
             return postfix();
@@ -760,7 +792,7 @@ private:
         u->pos = start;
         u->op = op;
         u->operand = unary();
-        return u;
+        return over(u, {u->operand});
     }
 
     Expr* postfix()
@@ -775,7 +807,7 @@ private:
             u->delta = is(T::Inc) ? 1 : -1;
             u->prefix = false;
             advance();
-            return u;
+            return over(u, {e});
         }
         return e;
     }
@@ -810,7 +842,7 @@ private:
             n->callee = memberOnly();
             if (is(T::LParen))
                 n->args = arguments();
-            e = n;
+            e = overList(n, n->args, n->callee->height);
         } else {
             e = primary();
         }
@@ -820,24 +852,24 @@ private:
                 m->pos = start;
                 m->object = e;
                 m->name = propertyNameAfterDot();
-                e = m;
+                e = over(m, {e});
             } else if (accept(T::LBracket)) {
                 auto* m = prog_->make<IndexExpr>();
                 m->pos = start;
                 m->object = e;
                 m->index = expression(false);
                 expect(T::RBracket, 1007, "Expected ']'");
-                e = m;
+                e = over(m, {e, m->index});
             } else if (allowCalls && is(T::LParen)) {
                 auto* c = prog_->make<CallExpr>();
                 c->pos = start;
                 c->callee = e;
                 c->args = arguments();
-                if (auto* id = dynamic_cast<IdentExpr*>(e); id && id->name == intern("eval")) {
+                if (auto* id = dynamic_cast<IdentExpr*>(e); id && id->name == evalName_) {
                     c->directEval = true;
                     fn()->hasEval = true;
                 }
-                e = c;
+                e = overList(c, c->args, e->height);
             } else {
                 return e;
             }
@@ -937,7 +969,7 @@ private:
             if (afterComma)
                 a->items.push_back(nullptr);
             advance();
-            return a;
+            return overList(a, a->items);
         }
         case T::LBrace: {
             advance();
@@ -962,7 +994,10 @@ private:
                 }
             }
             advance();
-            return o;
+            int h = 0;
+            for (auto& p : o->props)
+                h = std::max(h, int(p.second->height));
+            return setHeight(o, h);
         }
         case T::Function: {
             advance();
@@ -1046,6 +1081,9 @@ private:
     std::vector<Scope> scopes_;
     std::vector<PendingRef> refs_;
     std::vector<JsString*> pendingLabels_;
+    std::unordered_set<JsString*> programVars_; // varNames of the program, for a quick look-up
+    JsString* const argumentsName_ = intern("arguments");
+    JsString* const evalName_ = intern("eval");
     int depth_ = 0;
 };
 

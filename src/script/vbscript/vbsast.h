@@ -33,6 +33,9 @@ enum class ExprKind : uint8_t { Other, Ident, Member, Call, Paren, Binary };
 
 struct Expr : Node {
     ExprKind kind = ExprKind::Other;
+    // Levels of nodes below and including this one; the parser keeps it bounded because
+    // resolving, running and freeing the tree recurse on the machine stack.
+    uint16_t height = 1;
     virtual Variant eval(Interp& in) = 0;
     virtual void resolve(Resolver&) {}
     // The variable itself when this is a plain variable (for ByRef and For), else null.

@@ -249,25 +249,58 @@ void VbsEngine::executeText(const QString& text, bool global)
         e.source = QStringLiteral("VBScript compilation error");
         throw;
     }
+    // Code that declares no procedure or class is referred to by nothing once it has run,
+    // unless a debugger was told of it. An error leaves it alive: the error names its place.
+    const bool keep = ctl_.listener() || !program->procs.empty() || !program->classes.empty();
     Frame* f = interp_.top;
     if (global || !f || (f->proc->kind == ProcKind::Global && !f->me)) {
         interp_.declareProgram(*program);
         if (global || !f) {
             interp_.runGlobal(program->globalCode.get());
+            if (!keep)
+                drop(program);
             return;
         }
     } else {
         interp_.declareProgram(*program, f->proc, true);
     }
-    // Execute runs in the scope of the statement that called it.
-    Statement* saved = f->current;
-    struct Restore {
-        Frame* f;
-        Statement* s;
-        ~Restore() { f->current = s; }
-    } restore{f, saved};
-    const Flow flow = interp_.execBlock(program->globalCode->body);
-    (void)flow;
+    {
+        // Execute runs in the scope of the statement that called it.
+        Statement* saved = f->current;
+        struct Restore {
+            Frame* f;
+            Statement* s;
+            ~Restore() { f->current = s; }
+        } restore{f, saved};
+        const Flow flow = interp_.execBlock(program->globalCode->body);
+        (void)flow;
+    }
+    if (!keep)
+        drop(program);
+}
+
+void VbsEngine::drop(Program* program)
+{
+    std::unique_ptr<Program> p;
+    std::unique_ptr<Document> d;
+    {
+        std::lock_guard lock(documentsMutex_);
+        for (size_t i = programs_.size(); i-- > 0;)
+            if (programs_[i].get() == program) {
+                p = std::move(programs_[i]);
+                programs_.erase(programs_.begin() + ptrdiff_t(i));
+                break;
+            }
+        for (size_t i = documents_.size(); i-- > 0;)
+            if (documents_[i].get() == program->document) {
+                d = std::move(documents_[i]);
+                documents_.erase(documents_.begin() + ptrdiff_t(i));
+                break;
+            }
+    }
+    // Freed outside the lock, nodes before the statements they point at.
+    p.reset();
+    d.reset();
 }
 
 Variant VbsEngine::evalText(const QString& text)

@@ -47,6 +47,8 @@ public:
 
 private:
     void executeText(const QString& text, bool global);
+    // Frees run-time code nothing refers to any more.
+    void drop(Program* program);
     Variant evalText(const QString& text);
     Program* compile(const QString& text, const QString& name, const QString& url, bool notify);
 

@@ -642,6 +642,7 @@ void IdentExpr::assign(Interp& in, Variant&& value, bool isSet)
 
 Variant MemberExpr::eval(Interp& in)
 {
+    in.guardStack();
     if (!object) {
         if (!in.top || in.top->with.empty())
             in.raise(505);
@@ -669,6 +670,7 @@ void MemberExpr::assign(Interp& in, Variant&& value, bool isSet)
 
 Variant CallExpr::eval(Interp& in)
 {
+    in.guardStack();
     in.checkStack();
     if (auto* id = exprAs<IdentExpr, ExprKind::Ident>(base.get())) {
         switch (id->res) {
@@ -888,6 +890,7 @@ Variant UnaryExpr::eval(Interp& in)
 
 Variant BinaryExpr::eval(Interp& in)
 {
+    in.guardStack();
     Variant a = left->eval(in);
     Variant b = right->eval(in);
     switch (op) {

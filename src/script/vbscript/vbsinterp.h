@@ -160,6 +160,13 @@ public:
     bool anyResumeNext() const;
     void locate(ScriptError& e) const;
     void checkStack();
+    // For nodes that evaluate a child of their own kind (1+1+..., a.b.c): a tall tree must
+    // not run past the end of the stack between two calls.
+    void guardStack()
+    {
+        if (stack && stack->exhausted())
+            raise(28);
+    }
     void requireSideEffects(const char* what);
 
     // Debugger

@@ -2,13 +2,11 @@
 // VBScript's operators on variants: result types, integer overflow promotion
 // (Integer -> Long -> Double), Null propagation, string/number comparison rules.
 
+#include "script/runtime/stringlimit.h"
 #include "script/runtime/variant.h"
 #include "script/vbscript/vbsast.h"
 
 namespace orval::script::vbs {
-
-// Longer strings are error 14 "Out of string space" rather than a failed allocation.
-constexpr qsizetype kMaxStringLength = qsizetype(1) << 28;
 
 Variant opAdd(const Variant& a, const Variant& b);
 Variant opSub(const Variant& a, const Variant& b);

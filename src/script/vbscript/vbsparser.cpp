@@ -1,5 +1,7 @@
 #include "script/vbscript/vbsparser.h"
 
+#include <algorithm>
+
 namespace orval::script::vbs {
 
 namespace {
@@ -30,6 +32,27 @@ bool isName(const Token& t)
 struct DeclaredStmt : Stmt {
     Flow exec(Interp&) override { return Flow::Normal; }
 };
+
+// Chains (1+1+..., a.b.c..., f(1)(2)...) are built in loops, so kMaxDepth does not see them;
+// the height of the tree is limited on its own.
+constexpr int kMaxHeight = 1000;
+
+int heightOf(const Expr* e) { return e ? e->height : 0; }
+
+void setHeight(Expr& e, int below, uint32_t pos)
+{
+    if (below + 1 > kMaxHeight)
+        throw CompileError{28, pos};
+    e.height = uint16_t(below + 1);
+}
+
+int heightOf(const ExprList& list)
+{
+    int h = 0;
+    for (const ExprP& e : list)
+        h = std::max(h, heightOf(e.get()));
+    return h;
+}
 } // namespace
 
 Parser::Parser(const QString& text, Document* document)
@@ -1030,6 +1053,7 @@ ExprP Parser::makeBinary(Op op, ExprP l, ExprP r)
     b->op = op;
     b->pos = l->pos;
     b->end = prevEnd(tokens_, at_);
+    setHeight(*b, std::max(heightOf(l.get()), heightOf(r.get())), b->pos);
     b->left = std::move(l);
     b->right = std::move(r);
     return b;
@@ -1094,6 +1118,7 @@ ExprP Parser::parseNot()
         u->op = Op::Not;
         u->pos = pos;
         u->operand = parseNot();
+        setHeight(*u, heightOf(u->operand.get()), pos);
         return u;
     }
     return parseCompare();
@@ -1193,6 +1218,7 @@ ExprP Parser::parseSigned()
         auto u = std::make_unique<UnaryExpr>();
         u->op = Op::Neg;
         u->pos = pos;
+        setHeight(*u, heightOf(operand.get()), pos);
         u->operand = std::move(operand);
         return u;
     }
@@ -1316,6 +1342,7 @@ ExprP Parser::parsePostfix(bool statementStart)
         p->inner = parseExpr();
         expect(Tok::RParen, 1006);
         p->end = prevEnd(tokens_, at_);
+        setHeight(*p, heightOf(p->inner.get()), p->pos);
         e = std::move(p);
     } else if (isName(t)) {
         next();
@@ -1340,6 +1367,7 @@ ExprP Parser::parsePostfix(bool statementStart)
             m->end = n.end;
             m->name = n.text;
             m->lower = n.lower;
+            setHeight(*m, heightOf(e.get()), m->pos);
             m->object = std::move(e);
             e = std::move(m);
             continue;
@@ -1379,6 +1407,7 @@ ExprP Parser::parsePostfix(bool statementStart)
                     c->pos = e->pos;
                 }
             }
+            setHeight(*c, std::max(heightOf(e.get()), heightOf(c->args)), c->pos);
             c->base = std::move(e);
             e = std::move(c);
             continue;
