@@ -2,6 +2,7 @@
 #include "script/hostobjects/filesystemobject.h"
 #include "script/hostobjects/regexpobject.h"
 #include "script/hostobjects/shell.h"
+#include "script/hostobjects/wshnetwork.h"
 #include "script/runtime/objectfactory.h"
 
 namespace orval::script {
@@ -14,6 +15,8 @@ void registerHostObjects(ObjectFactory& factory)
                           [] { return Ref<Dispatch>(new host::FileSystemObject()); });
     factory.registerClass(QStringLiteral("WScript.Shell"),
                           [] { return Ref<Dispatch>(new host::WshShell()); });
+    factory.registerClass(QStringLiteral("WScript.Network"),
+                          [] { return Ref<Dispatch>(new host::WshNetwork()); });
     factory.registerClass(QStringLiteral("VBScript.RegExp"),
                           [] { return Ref<Dispatch>(new host::RegExpObject()); });
 }
