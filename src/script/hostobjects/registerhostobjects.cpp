@@ -3,6 +3,7 @@
 #include "script/hostobjects/regexpobject.h"
 #include "script/hostobjects/shell.h"
 #include "script/hostobjects/wshnetwork.h"
+#include "script/hostobjects/xmldom.h"
 #include "script/runtime/objectfactory.h"
 
 namespace orval::script {
@@ -17,6 +18,11 @@ void registerHostObjects(ObjectFactory& factory)
                           [] { return Ref<Dispatch>(new host::WshShell()); });
     factory.registerClass(QStringLiteral("WScript.Network"),
                           [] { return Ref<Dispatch>(new host::WshNetwork()); });
+    for (const char* progId : {"MSXML2.DOMDocument", "MSXML2.DOMDocument.3.0", "MSXML2.DOMDocument.6.0",
+                               "MSXML2.FreeThreadedDOMDocument", "MSXML2.FreeThreadedDOMDocument.6.0",
+                               "Microsoft.XMLDOM", "MSXML.DOMDocument"})
+        factory.registerClass(QString::fromLatin1(progId),
+                              [] { return Ref<Dispatch>(new host::XmlDocument()); });
     factory.registerClass(QStringLiteral("VBScript.RegExp"),
                           [] { return Ref<Dispatch>(new host::RegExpObject()); });
 }
