@@ -129,6 +129,33 @@ Variant makeArray(std::vector<Variant> items)
     return Variant(array);
 }
 
+Variant byteArray(const QByteArray& bytes)
+{
+    std::vector<Variant> items;
+    items.reserve(size_t(bytes.size()));
+    for (const char c : bytes)
+        items.push_back(Variant::byte(uint8_t(c)));
+    return makeArray(std::move(items));
+}
+
+QByteArray bytesOf(const Variant& value)
+{
+    if (!value.isArray())
+        raise(err::TypeMismatch);
+    const SafeArray* array = value.rawArray();
+    if (array->rank() > 1)
+        raise(err::TypeMismatch);
+    QByteArray out;
+    out.reserve(qsizetype(array->data().size()));
+    for (const Variant& v : array->data()) {
+        const int32_t b = v.type() == VarType::Byte ? v.rawByte() : v.toLong();
+        if (b < 0 || b > 255)
+            raise(err::InvalidCall);
+        out.append(char(b));
+    }
+    return out;
+}
+
 QString literalFor(const Variant& value)
 {
     switch (value.type()) {

@@ -1,3 +1,4 @@
+#include "script/hostobjects/adodbstream.h"
 #include "script/hostobjects/dictionary.h"
 #include "script/hostobjects/filesystemobject.h"
 #include "script/hostobjects/regexpobject.h"
@@ -23,6 +24,8 @@ void registerHostObjects(ObjectFactory& factory)
                                "Microsoft.XMLDOM", "MSXML.DOMDocument"})
         factory.registerClass(QString::fromLatin1(progId),
                               [] { return Ref<Dispatch>(new host::XmlDocument()); });
+    factory.registerClass(QStringLiteral("ADODB.Stream"),
+                          [] { return Ref<Dispatch>(new host::AdoStream()); });
     factory.registerClass(QStringLiteral("VBScript.RegExp"),
                           [] { return Ref<Dispatch>(new host::RegExpObject()); });
 }
