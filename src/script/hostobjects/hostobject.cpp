@@ -104,12 +104,19 @@ bool isPut(unsigned kinds)
 
 MemberTable::MemberTable(std::initializer_list<std::pair<const char*, int>> members)
 {
-    for (const auto& [name, id] : members)
+    for (const auto& [name, id] : members) {
         ids_.insert(QString::fromLatin1(name).toCaseFolded(), id);
+        exact_.emplace_back(QString::fromLatin1(name), id);
+    }
 }
 
 int MemberTable::find(const QString& name) const
 {
+    // The exact spelling first: folding the name costs an allocation on every call.
+    const qsizetype n = name.size();
+    for (const auto& [declared, id] : exact_)
+        if (declared.size() == n && declared == name)
+            return id;
     return ids_.value(name.toCaseFolded(), -1);
 }
 

@@ -70,7 +70,10 @@ public:
     int find(const QString& name) const;
 
 private:
-    QHash<QString, int> ids_;
+    QHash<QString, int> ids_; // case-folded
+    // As declared: the spelling scripts nearly always use. Scanned, not hashed: comparing a
+    // few lengths costs less than hashing the name on every call.
+    std::vector<std::pair<QString, int>> exact_;
 };
 
 // `obj.Collection(args)` where Collection is a property without parameters: the arguments

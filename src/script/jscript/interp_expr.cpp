@@ -502,6 +502,7 @@ static bool appendInPlace(Interp&, Value* slot, Value& old, const Value& rhs)
     if (s->refCount() != 1)
         return false;
     s->indexCache = -2;
+    s->internedAs = nullptr;
     if (rhs.isString())
         s->str += rhs.str();
     else
