@@ -141,7 +141,8 @@ private:
         QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, exchange] {
             std::lock_guard lock(exchange->mutex);
             if (!exchange->failure) {
-                exchange->responseBody += reply->readAll();
+                if (reply->isOpen())
+                    exchange->responseBody += reply->readAll();
                 const QNetworkReply::NetworkError error = reply->error();
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 if (status > 0) {
