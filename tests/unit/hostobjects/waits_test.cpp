@@ -64,3 +64,48 @@ TEST_F(Waits, StoppingEndsReadingAProgramsOutput)
 }
 
 } // namespace
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+
+namespace {
+
+// HTTPS checks the server's certificate: a loopback server with a self-signed certificate
+// nobody trusts is refused, not talked to.
+TEST(Https, AnUntrustedCertificateIsRefused)
+{
+    QFile certFile(QStringLiteral(HOSTOBJECT_TEST_DATA "/untrusted-cert.pem"));
+    QFile keyFile(QStringLiteral(HOSTOBJECT_TEST_DATA "/untrusted-key.pem"));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+
+    QThread thread;
+    QObject* context = new QObject;
+    context->moveToThread(&thread);
+    thread.start();
+    QSslServer* server = nullptr;
+    quint16 port = 0;
+    QMetaObject::invokeMethod(context, [&] {
+        server = new QSslServer;
+        server->setSslConfiguration(config);
+        server->listen(QHostAddress::LocalHost, 0);
+        port = server->serverPort();
+    }, Qt::BlockingQueuedConnection);
+    ASSERT_NE(port, 0);
+
+    Ref<Dispatch> request = create("WinHttp.WinHttpRequest.5.1");
+    call(request, "open", {u"GET", QStringLiteral("https://127.0.0.1:%1/").arg(port), false});
+    EXPECT_EQ(errorOf([&] { call(request, "send"); }), int(0x80072F8Fu));
+
+    QMetaObject::invokeMethod(context, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    delete context;
+}
+
+} // namespace
