@@ -29,6 +29,7 @@ constexpr int32_t kObjectNotFound = int32_t(0x800C0006u);
 constexpr int32_t kPathNotFoundHr = int32_t(0x80070003u);
 // A document that is not well-formed.
 constexpr int32_t kParseFailed = int32_t(0xC00CE501u);
+constexpr int kMaxDepth = 2048;
 
 void ignoreMessage(void*, const char*, ...)
 {
@@ -138,6 +139,31 @@ bool isAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node)
     return false;
 }
 
+// Levels below `n`, counted without recursion and no further than `limit`.
+int subtreeHeight(xmlNodePtr n, int limit)
+{
+    int height = 0, level = 0;
+    xmlNodePtr k = n->children;
+    if (k)
+        level = 1;
+    while (k && height < limit) {
+        height = std::max(height, level);
+        if (k->children) {
+            k = k->children;
+            ++level;
+            continue;
+        }
+        while (k && k != n && !k->next) {
+            k = k->parent;
+            --level;
+        }
+        if (!k || k == n)
+            break;
+        k = k->next;
+    }
+    return height;
+}
+
 void unlink(XmlTree& tree, xmlNodePtr node)
 {
     if (node->parent) {
@@ -167,6 +193,13 @@ void insertChild(XmlTree& tree, xmlNodePtr parent, xmlNodePtr child, xmlNodePtr 
         raise(kFail, QStringLiteral("This operation cannot be performed with a node of this type."));
     if (isAncestorOrSelf(child, parent))
         raise(kFail, QStringLiteral("The new child node is an ancestor of the parent node."));
+    // libxml2 copies and serialises trees recursively: nesting is kept to a depth that it,
+    // and any other reader, handles without exhausting the stack.
+    int depth = 0;
+    for (xmlNodePtr a = parent; a; a = a->parent)
+        ++depth;
+    if (depth + subtreeHeight(child, kMaxDepth) >= kMaxDepth)
+        raise(kFail, QStringLiteral("The document is nested too deeply."));
     if (parent->type == XML_DOCUMENT_NODE) {
         if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
             raise(kFail, QStringLiteral("Text is not allowed at the top level of a document."));
@@ -374,12 +407,20 @@ std::vector<xmlNodePtr> select(const XmlTree& tree, xmlNodePtr node, const QStri
 
 void descendantsByName(xmlNodePtr n, const QString& name, std::vector<xmlNodePtr>& out)
 {
-    for (xmlNodePtr k = n->children; k; k = k->next) {
-        if (k->type != XML_ELEMENT_NODE)
-            continue;
-        if (name == QLatin1String("*") || nodeName(k) == name)
+    // In document order without recursion: a tree a script built may be deep.
+    xmlNodePtr k = n->children;
+    while (k) {
+        if (k->type == XML_ELEMENT_NODE && (name == QLatin1String("*") || nodeName(k) == name))
             out.push_back(k);
-        descendantsByName(k, name, out);
+        if (k->type == XML_ELEMENT_NODE && k->children) {
+            k = k->children;
+            continue;
+        }
+        while (k && k != n && !k->next)
+            k = k->parent;
+        if (!k || k == n)
+            break;
+        k = k->next;
     }
 }
 

@@ -19,5 +19,9 @@ extra.setAttribute("n", "4");
 extra.text = "d & e";
 doc.documentElement.appendChild(extra);
 WScript.Echo(doc.selectSingleNode("//item[last()]").xml);        // expect: <item n="4">d &amp; e</item>
+// A tree built deeper than a reader could walk is refused, not crashed on.
+var deep = doc.createElement("d"), top = deep, depthError = "";
+try { for (var i = 0; i < 5000; i++) deep = deep.appendChild(doc.createElement("d")); } catch (e) { depthError = e.description; }
+WScript.Echo(depthError, String(top.getElementsByTagName("d").length > 1000));  // expect: The document is nested too deeply. true
 WScript.Echo(doc.selectNodes("//item").length, doc.selectSingleNode("count(//item)") == null ? "x" : "y");
 // expect: ERROR -2147467259: Expression does not return a node set: count(//item)
