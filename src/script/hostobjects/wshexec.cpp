@@ -7,8 +7,11 @@
 
 #include <QProcess>
 #include <QStringDecoder>
+#include <QThread>
 
 namespace orval::script::host {
+
+constexpr qsizetype kHeldOutput = 64 * 1024 * 1024;
 
 struct ExecProcess {
     QProcess process;
@@ -21,6 +24,13 @@ struct ExecProcess {
     // `ms` for something to happen.
     void pump(int ms)
     {
+        // Output nobody reads is held up to a limit; past it the program waits on its pipe
+        // until the script reads, instead of the host's memory filling up.
+        if (out.size() >= kHeldOutput || err.size() >= kHeldOutput) {
+            if (ms > 0)
+                QThread::msleep(unsigned(ms));
+            return;
+        }
         if (!finished && process.state() != QProcess::NotRunning) {
             if (process.waitForFinished(ms) || process.state() == QProcess::NotRunning)
                 noteEnd();

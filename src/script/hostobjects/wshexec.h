@@ -6,7 +6,8 @@
 // Reading StdOut or StdErr waits until the program writes or ends, in slices, so a host
 // asking the script to stop ends the wait. Every wait (Status, ReadLine, ...) also drains
 // both output pipes, so a program writing much to one while the script reads the other
-// never blocks on a full pipe. Releasing the object ends a program still running.
+// never blocks on a full pipe (up to 64 MB held per stream; past that the program waits
+// until the script reads). Releasing the object ends a program still running.
 
 #include "script/hostobjects/hostobject.h"
 
