@@ -17,7 +17,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <unordered_map>
 
 namespace orval::script::host {
 
@@ -38,6 +37,14 @@ constexpr int32_t kTooLarge = int32_t(0x8007000Eu);
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 } // namespace
+
+// The request's state between open and send, kept on the script's side.
+struct HttpPending {
+    QByteArray method;
+    QUrl url;
+    HeaderList headers;
+    bool async = false;
+};
 
 struct HttpExchange {
     std::mutex mutex;
@@ -199,20 +206,6 @@ const MemberTable& members()
     return table;
 }
 
-// The request's state between open and send, kept on the script's side.
-struct Pending {
-    QByteArray method;
-    QUrl url;
-    HeaderList headers;
-    bool async = false;
-};
-
-std::unordered_map<const HttpRequest*, Pending>& pendingRequests()
-{
-    static std::unordered_map<const HttpRequest*, Pending> map;
-    return map;
-}
-
 } // namespace
 
 HttpRequest::HttpRequest(Kind kind) : kind_(kind)
@@ -223,7 +216,6 @@ HttpRequest::~HttpRequest()
 {
     if (pumpId_)
         removePump(pumpId_);
-    pendingRequests().erase(this);
     if (worker_ && exchange_) {
         {
             std::lock_guard lock(exchange_->mutex);
@@ -260,8 +252,8 @@ void HttpRequest::open(const QString& method, const QString& url, bool async)
         removePump(pumpId_);
         pumpId_ = 0;
     }
-    Pending& p = pendingRequests()[this];
-    p = Pending();
+    pending_ = std::make_unique<HttpPending>();
+    HttpPending& p = *pending_;
     const QString upper = method.toUpper();
     // The usual methods in capitals, as the platform sends them; others as written.
     static const QStringList known{"GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS", "PATCH"};
@@ -278,11 +270,10 @@ void HttpRequest::open(const QString& method, const QString& url, bool async)
 
 void HttpRequest::send(const Variant& body)
 {
-    auto it = pendingRequests().find(this);
-    if (it == pendingRequests().end() || !exchange_ || exchange_->readyState != 1)
+    if (!pending_ || !exchange_ || exchange_->readyState != 1)
         raise(kUnspecified, QStringLiteral("The object must be opened before sending."));
-    Pending p = it->second;
-    pendingRequests().erase(it);
+    const HttpPending p = *pending_;
+    pending_.reset();
     HttpWorker::Request request;
     request.method = p.method;
     request.url = p.url;
@@ -465,23 +456,22 @@ Variant HttpRequest::invoke(const QString& name, unsigned kinds, Args& args)
         open(args[0].toString(), args[1].toString(), async);
         if (!isMissing(args, 3) && !args[3].isNull() && !args[3].isEmpty()) {
             const QByteArray credentials = (args[3].toString() + QLatin1Char(':') + stringArg(args, 4)).toUtf8();
-            pendingRequests()[this].headers.append(QPair<QByteArray, QByteArray>(QByteArray("Authorization"), QByteArray("Basic " + credentials.toBase64())));
+            pending_->headers.append(QPair<QByteArray, QByteArray>(QByteArray("Authorization"), QByteArray("Basic " + credentials.toBase64())));
         }
         if (!userAgent_.isEmpty())
-            pendingRequests()[this].headers.append(QPair<QByteArray, QByteArray>(QByteArray("User-Agent"), QByteArray(userAgent_.toUtf8())));
+            pending_->headers.append(QPair<QByteArray, QByteArray>(QByteArray("User-Agent"), QByteArray(userAgent_.toUtf8())));
         return {};
     }
     case SetRequestHeader: {
         checkCount(args, 2, 2);
-        auto it = pendingRequests().find(this);
-        if (it == pendingRequests().end())
+        if (!pending_)
             raise(kUnspecified, QStringLiteral("The object must be opened before setting a request header."));
         const QByteArray header = args[0].toString().toLatin1();
         const QByteArray value = args[1].toString().toUtf8();
         if (header.isEmpty() || header.contains(':') || header.contains('\n') || value.contains('\n')
             || value.contains('\r'))
             raise(kInvalidArg, QStringLiteral("The parameter is incorrect."));
-        it->second.headers.append(QPair<QByteArray, QByteArray>(QByteArray(header), QByteArray(value)));
+        pending_->headers.append(QPair<QByteArray, QByteArray>(QByteArray(header), QByteArray(value)));
         return {};
     }
     case Send:
@@ -497,7 +487,7 @@ Variant HttpRequest::invoke(const QString& name, unsigned kinds, Args& args)
             }
             worker_->abort();
         }
-        pendingRequests().erase(this);
+        pending_.reset();
         exchange_.reset();
         reportedState_ = 0;
         return {};
@@ -514,7 +504,7 @@ Variant HttpRequest::invoke(const QString& name, unsigned kinds, Args& args)
         return {};
     case WaitForResponse: {
         checkCount(args, 0, 1);
-        if (!exchange_ || exchange_->readyState == 1 && pendingRequests().count(this))
+        if (!exchange_ || pending_)
             raise(kUnspecified, QStringLiteral("The object must be sent before waiting for the response."));
         const double seconds = isMissing(args, 0) ? -1 : args[0].toDouble();
         const bool done = wait(seconds < 0 ? -1 : int(seconds * 1000));

@@ -18,6 +18,7 @@
 namespace orval::script::host {
 
 struct HttpExchange;
+struct HttpPending;
 class HttpWorker;
 
 class HttpRequest : public Dispatch {
@@ -42,6 +43,7 @@ private:
     QString responseText() const;
 
     Kind kind_;
+    std::unique_ptr<HttpPending> pending_; // between open and send
     std::shared_ptr<HttpExchange> exchange_;
     std::unique_ptr<HttpWorker> worker_;
     Variant handler_;
