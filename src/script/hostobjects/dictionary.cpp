@@ -2,6 +2,9 @@
 
 #include <QHashFunctions>
 
+#include <cmath>
+#include <limits>
+
 namespace orval::script::host {
 
 namespace {
@@ -42,16 +45,74 @@ QString Dictionary::normalize(const Variant& key) const
     }
 }
 
+Dictionary::IndexKey Dictionary::indexKey(const Variant& key) const
+{
+    switch (key.type()) {
+    case VarType::Empty: return {'e'};
+    case VarType::Null: return {'z'};
+    case VarType::String: return {'s', 0, QStringView(key.rawString())};
+    case VarType::Object: return {'o', 0, QString(), key.rawObject()};
+    case VarType::Date: return {'d', key.rawDate()};
+    case VarType::Error: return {'x', double(key.rawError())};
+    case VarType::Array: raise(err::TypeMismatch);
+    default: {
+        double d = key.toDouble();
+        if (d == 0)
+            d = 0; // -0 and 0 are one key
+        if (std::isnan(d))
+            d = std::numeric_limits<double>::quiet_NaN(); // one NaN key, whatever its bits
+        return {'n', d};
+    }
+    }
+}
+
+size_t Dictionary::KeyHash::operator()(const IndexKey& k) const
+{
+    switch (k.kind) {
+    case 's': {
+        if (!text)
+            return qHash(k.text) ^ 0x5bd1e995u;
+        // Folded a code point at a time, as QString::compare without case compares.
+        size_t h = 0x5bd1e995u;
+        const QChar* p = k.text.constData();
+        const qsizetype n = k.text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            char32_t c = p[i].unicode();
+            if (p[i].isHighSurrogate() && i + 1 < n && p[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(p[i], p[++i]);
+            h = h * 31 + QChar::toCaseFolded(c);
+        }
+        return h;
+    }
+    case 'o': return std::hash<const void*>()(k.object);
+    default: return std::hash<double>()(k.number) ^ size_t(k.kind);
+    }
+}
+
+bool Dictionary::KeyEqual::operator()(const IndexKey& a, const IndexKey& b) const
+{
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case 's':
+        return a.text.size() == b.text.size() || text
+            ? a.text.compare(b.text, text ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0
+            : false;
+    case 'o': return a.object == b.object;
+    default: return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
+    }
+}
+
 Dictionary::List::iterator Dictionary::find(const Variant& key)
 {
-    auto it = index_.constFind(normalize(key));
-    return it == index_.cend() ? entries_.end() : *it;
+    auto it = index_.find(indexKey(key));
+    return it == index_.end() ? entries_.end() : it->second;
 }
 
 Dictionary::List::iterator Dictionary::insert(const Variant& key, Variant item)
 {
     auto it = entries_.insert(entries_.end(), Entry{key, std::move(item)});
-    index_.insert(normalize(key), it);
+    index_.emplace(indexKey(it->key), it);
     return it;
 }
 
@@ -63,6 +124,7 @@ void Dictionary::setCompareMode(const Variant& value)
     if (!entries_.empty())
         raise(err::InvalidCall);
     compareMode_ = mode;
+    index_ = Index(0, KeyHash{mode != 0}, KeyEqual{mode != 0});
 }
 
 Variant Dictionary::invoke(const QString& name, unsigned kinds, Args& args)
@@ -88,13 +150,12 @@ Variant Dictionary::invoke(const QString& name, unsigned kinds, Args& args)
             auto it = find(args[0]);
             if (it == entries_.end())
                 raise(err::ElementNotFound);
-            const QString newNorm = normalize(value);
-            auto clash = index_.constFind(newNorm);
-            if (clash != index_.cend() && *clash != it)
+            auto clash = index_.find(indexKey(value));
+            if (clash != index_.end() && clash->second != it)
                 raise(err::KeyExists);
-            index_.remove(normalize(it->key));
+            index_.erase(indexKey(it->key));
             it->key = std::move(value);
-            index_.insert(newNorm, it);
+            index_.emplace(indexKey(it->key), it);
             return {};
         }
         case CompareMode:
@@ -140,7 +201,7 @@ Variant Dictionary::invoke(const QString& name, unsigned kinds, Args& args)
         auto it = find(args[0]);
         if (it == entries_.end())
             raise(err::ElementNotFound);
-        index_.remove(normalize(it->key));
+        index_.erase(indexKey(it->key));
         entries_.erase(it);
         return {};
     }

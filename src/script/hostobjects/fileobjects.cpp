@@ -1,5 +1,6 @@
 #include "script/hostobjects/fileobjects.h"
 
+#include "script/hostobjects/driveobject.h"
 #include "script/hostobjects/fileoperations.h"
 #include "script/hostobjects/fspath.h"
 #include "script/hostobjects/textstream.h"
@@ -136,7 +137,7 @@ bool commonGet(const QString& path, bool folder, int id, Args& args, Variant& ou
         return true;
     case Drive:
         checkCount(args, 0, 0);
-        out = QDir::rootPath();
+        out = Variant(drives::holding(info.absoluteFilePath()));
         return true;
     default:
         return false;

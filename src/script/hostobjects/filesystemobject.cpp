@@ -1,5 +1,6 @@
 #include "script/hostobjects/filesystemobject.h"
 
+#include "script/hostobjects/driveobject.h"
 #include "script/hostobjects/fileobjects.h"
 #include "script/hostobjects/fileoperations.h"
 #include "script/hostobjects/fspath.h"
@@ -17,7 +18,7 @@ enum Member {
     FileExists, FolderExists, DriveExists, GetFile, GetFolder, GetFileName, GetBaseName,
     GetExtensionName, GetParentFolderName, GetDriveName, BuildPath, GetAbsolutePathName,
     OpenTextFile, CreateTextFile, CopyFile, MoveFile, DeleteFile, CopyFolder, MoveFolder,
-    CreateFolder, DeleteFolder, GetTempName, GetSpecialFolder
+    CreateFolder, DeleteFolder, GetTempName, GetSpecialFolder, Drives, GetDrive
 };
 
 const MemberTable& members()
@@ -32,7 +33,7 @@ const MemberTable& members()
         {"CopyFile", CopyFile}, {"MoveFile", MoveFile}, {"DeleteFile", DeleteFile},
         {"CopyFolder", CopyFolder}, {"MoveFolder", MoveFolder}, {"CreateFolder", CreateFolder},
         {"DeleteFolder", DeleteFolder}, {"GetTempName", GetTempName},
-        {"GetSpecialFolder", GetSpecialFolder}};
+        {"GetSpecialFolder", GetSpecialFolder}, {"Drives", Drives}, {"GetDrive", GetDrive}};
     return table;
 }
 
@@ -60,12 +61,14 @@ Variant FileSystemObject::invoke(const QString& name, unsigned kinds, Args& args
     case FolderExists:
         checkCount(args, 1, 1);
         return QFileInfo(fspath::absolute(arg(args, 0))).isDir();
-    case DriveExists: {
-        // One file system here: its root is the only drive.
+    case DriveExists:
         checkCount(args, 1, 1);
-        const QString drive = fspath::toNative(arg(args, 0));
-        return drive == QDir::rootPath();
-    }
+        return drives::exists(arg(args, 0));
+    case Drives:
+        return applyToDefault(drives::collection(), args);
+    case GetDrive:
+        checkCount(args, 1, 1);
+        return Variant(drives::get(arg(args, 0)));
     case GetFile:
         checkCount(args, 1, 1);
         return Variant(host::getFile(arg(args, 0)));
@@ -84,13 +87,9 @@ Variant FileSystemObject::invoke(const QString& name, unsigned kinds, Args& args
     case GetParentFolderName:
         checkCount(args, 1, 1);
         return fspath::parentFolderName(arg(args, 0));
-    case GetDriveName: {
+    case GetDriveName:
         checkCount(args, 1, 1);
-        const QString path = arg(args, 0);
-        if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
-            return path.left(2);
-        return QString();
-    }
+        return drives::driveName(arg(args, 0));
     case BuildPath:
         checkCount(args, 2, 2);
         return fspath::buildPath(arg(args, 0), arg(args, 1));

@@ -22,7 +22,15 @@ void setHostEnvironment(HostEnvironment environment);
 const HostEnvironment& hostEnvironment();
 
 // Waits up to `milliseconds`, waking early when the host asks the script to stop. Returns
-// false when it was cut short.
+// false when it was cut short. While it waits, the registered pumps run, so that work
+// finishing in the background (an asynchronous HTTP request) can call the script back on
+// its own thread, as a script waiting in Sleep expects.
 bool interruptibleSleep(int64_t milliseconds);
+
+// Pumps run on the script's thread only; the id removes one again.
+int addPump(std::function<void()> pump);
+void removePump(int id);
+// Runs every pump once (not re-entered when a pump itself waits).
+void runPumps();
 
 } // namespace orval::script::host

@@ -104,12 +104,19 @@ bool isPut(unsigned kinds)
 
 MemberTable::MemberTable(std::initializer_list<std::pair<const char*, int>> members)
 {
-    for (const auto& [name, id] : members)
+    for (const auto& [name, id] : members) {
         ids_.insert(QString::fromLatin1(name).toCaseFolded(), id);
+        exact_.emplace_back(QString::fromLatin1(name), id);
+    }
 }
 
 int MemberTable::find(const QString& name) const
 {
+    // The exact spelling first: folding the name costs an allocation on every call.
+    const qsizetype n = name.size();
+    for (const auto& [declared, id] : exact_)
+        if (declared.size() == n && declared == name)
+            return id;
     return ids_.value(name.toCaseFolded(), -1);
 }
 
@@ -127,6 +134,33 @@ Variant makeArray(std::vector<Variant> items)
     Ref<SafeArray> array = makeRef<SafeArray>(std::vector<SafeArray::Bound>{{0, int32_t(items.size())}});
     array->data() = std::move(items);
     return Variant(array);
+}
+
+Variant byteArray(const QByteArray& bytes)
+{
+    std::vector<Variant> items;
+    items.reserve(size_t(bytes.size()));
+    for (const char c : bytes)
+        items.push_back(Variant::byte(uint8_t(c)));
+    return makeArray(std::move(items));
+}
+
+QByteArray bytesOf(const Variant& value)
+{
+    if (!value.isArray())
+        raise(err::TypeMismatch);
+    const SafeArray* array = value.rawArray();
+    if (array->rank() > 1)
+        raise(err::TypeMismatch);
+    QByteArray out;
+    out.reserve(qsizetype(array->data().size()));
+    for (const Variant& v : array->data()) {
+        const int32_t b = v.type() == VarType::Byte ? v.rawByte() : v.toLong();
+        if (b < 0 || b > 255)
+            raise(err::InvalidCall);
+        out.append(char(b));
+    }
+    return out;
 }
 
 QString literalFor(const Variant& value)

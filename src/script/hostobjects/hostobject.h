@@ -6,6 +6,7 @@
 #include "script/runtime/scripterror.h"
 #include "script/runtime/variant.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -69,7 +70,10 @@ public:
     int find(const QString& name) const;
 
 private:
-    QHash<QString, int> ids_;
+    QHash<QString, int> ids_; // case-folded
+    // As declared: the spelling scripts nearly always use. Scanned, not hashed: comparing a
+    // few lengths costs less than hashing the name on every call.
+    std::vector<std::pair<QString, int>> exact_;
 };
 
 // `obj.Collection(args)` where Collection is a property without parameters: the arguments
@@ -86,6 +90,12 @@ Variant objectValue(const Ref<T>& object)
 
 // A zero-based one-dimensional variant array, as Keys(), Items() and Split() return.
 Variant makeArray(std::vector<Variant> items);
+
+// Binary data as scripts hold it: a zero-based array of Byte values.
+Variant byteArray(const QByteArray& bytes);
+// The bytes of such an array (any numbers 0..255; 5 otherwise); 13 "Type mismatch" for a
+// value that is not an array.
+QByteArray bytesOf(const Variant& value);
 
 // A literal both languages read the same way, for `value` inside an access text (`"a""b"`,
 // `12`, `(-3)`); empty when there is none (objects, arrays, Booleans, dates, Empty, Null,

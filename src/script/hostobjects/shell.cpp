@@ -3,6 +3,8 @@
 #include "script/hostobjects/commandline.h"
 #include "script/hostobjects/fspath.h"
 #include "script/hostobjects/hostenvironment.h"
+#include "script/hostobjects/specialfolders.h"
+#include "script/hostobjects/wshexec.h"
 #include "util/registry.h"
 
 #include <QDir>
@@ -15,7 +17,7 @@ namespace {
 
 enum Member {
     ExpandEnvironmentStrings, Environment, CurrentDirectory, Run, Popup, RegRead, RegWrite,
-    RegDelete
+    RegDelete, Exec, SpecialFolders
 };
 
 const MemberTable& members()
@@ -27,7 +29,9 @@ const MemberTable& members()
                                    {"Popup", Popup},
                                    {"RegRead", RegRead},
                                    {"RegWrite", RegWrite},
-                                   {"RegDelete", RegDelete}};
+                                   {"RegDelete", RegDelete},
+                                   {"Exec", Exec},
+                                   {"SpecialFolders", SpecialFolders}};
     return table;
 }
 
@@ -183,6 +187,20 @@ int32_t run(const QString& command, bool wait)
     return process.exitCode();
 }
 
+Variant specialFolders()
+{
+    ReadOnlyCollection::Source source;
+    source.typeName = QStringLiteral("IWshCollection");
+    source.items = [] {
+        std::vector<Variant> items;
+        for (const QString& name : specialFolderNames())
+            items.emplace_back(specialFolder(name));
+        return items;
+    };
+    source.byName = [](const Variant& key) { return Variant(specialFolder(key.toString())); };
+    return Variant(Ref<Dispatch>(new ReadOnlyCollection(std::move(source))));
+}
+
 } // namespace
 
 QString expandEnvironmentStrings(const QString& text)
@@ -266,6 +284,12 @@ Variant WshShell::invoke(const QString& name, unsigned kinds, Args& args)
         checkCount(args, 1, 1);
         regDelete(args[0].toString());
         return {};
+    case Exec:
+        checkCount(args, 1, 1);
+        return Variant(Ref<Dispatch>(new WshExec(expandEnvironmentStrings(args[0].toString()))));
+    case SpecialFolders:
+        // SpecialFolders("Desktop") passes the name on to the collection's Item.
+        return applyToDefault(specialFolders(), args);
     }
     raise(err::NotSupported);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // WScript.Shell, the common subset: environment strings and variables, the current
 // directory, Run (the command text is split with the Windows quoting rules and the program
-// is started directly, never through a shell), Popup as a console line, and RegRead,
+// is started directly, never through a shell), Exec (the same, with the program's streams:
+// wshexec.h), SpecialFolders (specialfolders.h), Popup as a console line, and RegRead,
 // RegWrite and RegDelete over the program's registry store (HKCU and HKCR only).
 
 #include "script/hostobjects/hostobject.h"

@@ -174,11 +174,21 @@ Ref<TextStream> TextStream::reader(std::function<bool(QString&)> pull)
     return stream;
 }
 
-Ref<TextStream> TextStream::writer(std::function<void(const QString&)> push)
+Ref<TextStream> TextStream::chunkReader(std::function<bool(QString&)> pull)
+{
+    Ref<TextStream> stream(new TextStream());
+    stream->mode_ = IOMode::ForReading;
+    stream->more_ = std::move(pull);
+    stream->newline_ = QStringLiteral("\n");
+    return stream;
+}
+
+Ref<TextStream> TextStream::writer(std::function<void(const QString&)> push, std::function<void()> closed)
 {
     Ref<TextStream> stream(new TextStream());
     stream->mode_ = IOMode::ForWriting;
     stream->push_ = std::move(push);
+    stream->closed_ = std::move(closed);
     stream->newline_ = QStringLiteral("\n");
     return stream;
 }
@@ -195,6 +205,11 @@ void TextStream::close()
         file_.reset();
     }
     open_ = false;
+    if (closed_) {
+        const auto closed = std::move(closed_);
+        closed_ = nullptr;
+        closed();
+    }
 }
 
 void TextStream::requireOpen() const

@@ -26,7 +26,12 @@ public:
     // A console stream: reading pulls one line at a time (false at end of input); writing
     // hands the text to `push`.
     static Ref<TextStream> reader(std::function<bool(QString& line)> pull);
-    static Ref<TextStream> writer(std::function<void(const QString& text)> push);
+    // `closed` runs once when the stream is closed (Close, or its release).
+    static Ref<TextStream> writer(std::function<void(const QString& text)> push,
+                                  std::function<void()> closed = {});
+    // A reading stream over text that arrives in pieces of any size (a program's output):
+    // `pull` gives the next piece and returns false at the end.
+    static Ref<TextStream> chunkReader(std::function<bool(QString& chunk)> pull);
 
     ~TextStream() override;
 
@@ -61,6 +66,7 @@ private:
     // once the input has ended.
     std::function<bool(QString& chunk)> more_;
     std::function<void(const QString&)> push_;
+    std::function<void()> closed_;
     std::unique_ptr<QFile> file_;
     bool unicode_ = false;
     QString newline_ = QStringLiteral("\r\n");

@@ -44,7 +44,7 @@ JS_NATIVE(stringCharAt)
     double p = intArg(I, args, 0);
     if (p < 0 || p >= s.size())
         return Value(I.a.empty);
-    return Value(QString(s[qsizetype(p)]));
+    return Value(QString(s.at(qsizetype(p))));
 }
 
 JS_NATIVE(stringCharCodeAt)
@@ -53,7 +53,7 @@ JS_NATIVE(stringCharCodeAt)
     double p = intArg(I, args, 0);
     if (p < 0 || p >= s.size())
         return Value(NAN);
-    return Value(int(s[qsizetype(p)].unicode()));
+    return Value(int(s.at(qsizetype(p)).unicode()));
 }
 
 JS_NATIVE(stringConcat)
@@ -288,7 +288,7 @@ JS_NATIVE(stringSplit)
     QString sep = I.toString(args[0]);
     if (sep.isEmpty()) {
         for (qsizetype i = 0; i < s.size() && out->length < limit; ++i)
-            out->push(Value(QString(s[i])));
+            out->push(Value(QString(s.at(i))));
         return Value(out);
     }
     qsizetype start = 0;

@@ -172,8 +172,14 @@ Value Interp::toStringValue(const Value& v)
 
 JsString* Interp::toKey(const Value& v)
 {
-    if (v.isString())
-        return v.asString()->interned ? v.asString() : intern(v.str());
+    if (v.isString()) {
+        JsString* s = v.asString();
+        if (s->interned)
+            return s;
+        if (!s->internedAs)
+            s->internedAs = intern(s->str);
+        return s->internedAs;
+    }
     return intern(toString(v));
 }
 

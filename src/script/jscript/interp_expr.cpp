@@ -508,6 +508,7 @@ static bool appendInPlace(Interp& I, Value* slot, Value& old, const Value& rhs)
     I.checkStringLength(s->str.size() + tail.size());
     old = Value(); // `old` must stay intact when the caller falls back to a plain add
     s->indexCache = -2;
+    s->internedAs = nullptr;
     s->str += tail;
     return true;
 }

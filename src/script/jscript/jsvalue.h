@@ -22,6 +22,10 @@ public:
     // Cached array index (0..2^32-2) when the text is one, else -1; -2 is not computed yet.
     mutable int64_t indexCache = -2;
     int64_t arrayIndex() const;
+    // The interned string with this text once it has been used as a property name, so that
+    // the next use (o[k] in a loop) skips the table; interned strings never die. Cleared
+    // with indexCache when the text changes.
+    mutable JsString* internedAs = nullptr;
 
 protected:
     // Interned strings are shared by every engine of the process, possibly on several

@@ -56,7 +56,7 @@ TEST_F(FileSystem, NameFunctionsWorkOnTheTextAlone)
         {"GetParentFolderName", "/top", "/"},
         {"GetParentFolderName", "file.txt", ""},
         {"GetDriveName", "C:\\dir", "C:"},
-        {"GetDriveName", "/home", ""},
+        {"GetDriveName", "dir/file.txt", ""},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string(c.function) + " " + c.argument);

@@ -144,3 +144,67 @@ TEST_F(Robustness, EveryMemberWithOddArguments)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Robustness, AdministrationObjectsWithOddArguments)
+{
+    Ref<Dispatch> doc = create("MSXML2.DOMDocument");
+    ASSERT_TRUE(call(doc, "loadXML", {u"<a x='1'><b>t</b><!--c--><?p d?></a>"}).toBool());
+    Ref<Dispatch> root = call(doc, "documentElement").toObject();
+    Ref<Dispatch> b = call(root, "firstChild").toObject();
+    Ref<Dispatch> attribute = call(root, "getAttributeNode", {u"x"}).toObject();
+    Ref<Dispatch> text = call(b, "firstChild").toObject();
+    Ref<Dispatch> comment = call(call(root, "childNodes"), "item", {1}).toObject();
+    Ref<Dispatch> list = call(doc, "selectNodes", {u"//node()"}).toObject();
+    const QStringList nodeMembers{
+        "nodeName", "nodeValue", "nodeType", "nodeTypeString", "parentNode", "childNodes", "firstChild",
+        "lastChild", "previousSibling", "nextSibling", "attributes", "ownerDocument", "appendChild",
+        "insertBefore", "removeChild", "replaceChild", "hasChildNodes", "cloneNode", "text", "xml",
+        "selectNodes", "selectSingleNode", "baseName", "prefix", "namespaceURI", "tagName", "getAttribute",
+        "setAttribute", "removeAttribute", "getAttributeNode", "getElementsByTagName", "name", "value"};
+    for (const Ref<Dispatch>& node : {root, b, attribute, text, comment})
+        hammer(node, nodeMembers);
+    hammer(list, {"length", "item", "", "nextNode", "reset", "getNamedItem"});
+    hammer(call(root, "attributes").toObject(), {"length", "item", "getNamedItem"});
+    hammer(doc, nodeMembers + QStringList{"documentElement", "createElement", "createTextNode",
+                                          "createAttribute", "createComment", "createCDATASection",
+                                          "createProcessingInstruction", "createDocumentFragment", "save",
+                                          "async", "parseError", "readyState", "preserveWhiteSpace",
+                                          "setProperty", "getProperty", "url", "loadXML", "load"});
+    // Nodes kept from a document that was replaced stay usable.
+    (void)call(b, "xml");
+    hammer(call(doc, "parseError").toObject(), {"errorCode", "reason", "line", "linepos", "srcText"});
+
+    const QStringList streamMembers{"Type", "Charset", "Mode", "State", "LineSeparator", "Position", "Size",
+                                    "EOS", "ReadText", "WriteText", "Read", "Write", "SetEOS", "CopyTo",
+                                    "SkipLine", "SaveToFile", "LoadFromFile", "Flush", "Close", "Open"};
+    hammer(create("ADODB.Stream"), streamMembers);
+    Ref<Dispatch> stream = create("ADODB.Stream");
+    call(stream, "Open");
+    hammer(stream, streamMembers);
+
+    hammer(create("WScript.Network"), {"UserName", "ComputerName", "UserDomain", "MapNetworkDrive",
+                                       "RemoveNetworkDrive", "EnumNetworkDrives", "AddWindowsPrinterConnection",
+                                       "SetDefaultPrinter"});
+    Ref<Dispatch> fso = create("Scripting.FileSystemObject");
+    hammer(call(fso, "GetDrive", {u"/"}).toObject(), {"Path", "", "DriveLetter", "DriveType", "FileSystem",
+                                                      "FreeSpace", "TotalSize", "IsReady", "RootFolder",
+                                                      "SerialNumber", "ShareName", "VolumeName"});
+    hammer(fso, {"Drives", "GetDrive", "GetDriveName", "DriveExists"});
+    Ref<Dispatch> shell = create("WScript.Shell");
+    hammer(call(shell, "SpecialFolders").toObject(), {"Item", "", "Count"});
+    Ref<Dispatch> exec = call(shell, "Exec", {u"cat"}).toObject();
+    hammer(exec, {"StdIn", "Status", "ExitCode", "ProcessID"});
+    call(call(exec, "StdIn"), "Close");
+    hammer(exec, {"StdOut", "StdErr", "Terminate", "Status"});
+
+    // No argument set names a URL, so nothing is ever sent.
+    for (const char* progId : {"MSXML2.XMLHTTP", "MSXML2.ServerXMLHTTP", "WinHttp.WinHttpRequest.5.1"})
+        hammer(create(progId), {"open", "setRequestHeader", "send", "abort", "status", "statusText",
+                                "responseText", "responseBody", "responseXML", "getResponseHeader",
+                                "getAllResponseHeaders", "readyState", "onreadystatechange", "setTimeouts",
+                                "waitForResponse", "Option"});
+}
+
+} // namespace
