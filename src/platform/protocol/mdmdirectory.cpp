@@ -141,10 +141,11 @@ bool removeIfStale(const Entry& entry)
     if (!stale) {
         // The pid may have been reused by another program; a socket nobody listens on
         // is dead either way. A live owner that is still setting up has bound and
-        // listened in one step, so a refused connect is final.
+        // listened in one step, so a refused connect is final. One attempt only: a
+        // listener whose queue is full is alive, only busy or stopped.
         QString ignored;
         int err = 0;
-        auto probe = FramedConnection::connectTo(entry.path, &ignored, &err);
+        auto probe = FramedConnection::connectTo(entry.path, &ignored, &err, 0);
         stale = !probe && err == ECONNREFUSED;
     }
     if (stale)
