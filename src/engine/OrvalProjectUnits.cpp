@@ -4,6 +4,7 @@
 
 #include "engine/KyUnit.h"
 #include "engine/ProjectRegistry.h"
+#include "platform/platform.h"
 #include "util/trace.h"
 
 #include <QFile>
@@ -12,9 +13,12 @@
 
 namespace {
 
-// Bounds against a peer that describes an endless or absurdly deep tree.
+// Bounds against a peer that describes an endless or absurdly deep tree: what one
+// application may cost the debugger in units, and in time spent walking its tree.
 constexpr int MaxTreeDepth = 256;
 constexpr int MaxChildrenPerNode = 100000;
+constexpr int MaxUnitsPerProject = 10000;
+constexpr int MaxLoadNodesMs = 5000;
 // A script file larger than this is not read from disk; the document's text is used.
 constexpr qint64 MaxScriptFileSize = 64 * 1024 * 1024;
 
@@ -66,33 +70,57 @@ bool TOrvalProject::OwnsUnit(const TCustomUnit* unit) const
     return false;
 }
 
+namespace {
+// The object's identity (its IUnknown), which all its interfaces share. The caller keeps
+// the object alive.
+IUnknown* IdentityOf(IUnknown* p)
+{
+    ComPtr<IUnknown> identity;
+    if (!p || FAILED(p->QueryInterface(IUnknown::iid, identity.putVoid())))
+        return nullptr;
+    return identity.get();
+}
+}  // namespace
+
 TKyUnit* TOrvalProject::FindUnitByDocument(IUnknown* document) const
 {
-    if (!document)
-        return nullptr;
-    for (TKyUnit* unit : m_units)
-        if (unit->Document() == document || SameComObject(unit->Document(), document))
-            return unit;
-    return nullptr;
+    // By identity in a hash: an application with thousands of documents must not cost a
+    // walk over every unit for each new one.
+    IUnknown* identity = IdentityOf(document);
+    return identity ? m_unitsByDocument.value(identity) : nullptr;
 }
 
-void TOrvalProject::AddUnit(IDebugApplicationNode* node)
+bool TOrvalProject::AddUnit(IDebugApplicationNode* node)
 {
     CheckInterface(node);
     // A node may be reported twice (enumerated while opening, then announced by an event
     // that was already on its way); its document keeps a single unit.
     ComPtr<IDebugDocument> document;
     if (SUCCEEDED(node->GetDocument(&document)) && document && FindUnitByDocument(document.get()))
-        return;
+        return false;
+    if (m_units.size() >= MaxUnitsPerProject) {
+        if (!m_unitLimitReported) {
+            m_unitLimitReported = true;
+            QString name;
+            GetName(name);
+            ReportPlatformMessage(QStringLiteral("%1 has more than %2 scripts; the debugger does not show the others.")
+                                      .arg(name)
+                                      .arg(MaxUnitsPerProject));
+        }
+        return false;
+    }
 
     TKyUnit* unit = new TKyUnit(this, node);
     m_units.append(unit);
+    if (IUnknown* identity = IdentityOf(unit->Document()))
+        m_unitsByDocument.insert(identity, unit);
     NotifyProjects(this, pnUnitAdded, unit);
     if (!OwnsUnit(unit))
-        return;
+        return false;
     unit->SetOnTextChanged([this](TKyUnit* sender) { UnitTextChanged(sender); });
     unit->OnAddChild = [this](IDebugApplicationNode* child) { AddUnit(child); };
     unit->OnRemoveChild = [this](IDebugApplicationNode* child) { RemoveUnit(child); };
+    return true;
 }
 
 void TOrvalProject::UnitTextChanged(TKyUnit* unit)
@@ -129,6 +157,7 @@ void TOrvalProject::RemoveUnit(IDebugApplicationNode* node)
 void TOrvalProject::FreeUnit(TKyUnit* unit)
 {
     m_units.removeOne(unit);
+    m_unitsByDocument.remove(IdentityOf(unit->Document()));
     if (m_currentUnit == unit)
         m_currentUnit = nullptr;
     if (m_runToCursorUnit == unit) {
@@ -148,13 +177,23 @@ void TOrvalProject::ClearUnits()
 
 void TOrvalProject::LoadNodes()
 {
-    LoadNodeTree(CheckInterface(m_rootNodeSink->Node()), 0);
+    LoadNodeTree(CheckInterface(m_rootNodeSink->Node()), 0, QDeadlineTimer(MaxLoadNodesMs));
 }
 
-void TOrvalProject::LoadNodeTree(IDebugApplicationNode* node, int depth)
+void TOrvalProject::LoadNodeTree(IDebugApplicationNode* node, int depth, const QDeadlineTimer& deadline)
 {
     if (depth >= MaxTreeDepth) {
         TraceFailure(QStringLiteral("TOrvalProject.LoadNodes Raised.EEngineError:document tree too deep"));
+        return;
+    }
+    if (deadline.hasExpired()) {
+        if (!m_unitLimitReported) {
+            m_unitLimitReported = true;
+            QString name;
+            GetName(name);
+            ReportPlatformMessage(QStringLiteral("%1 takes too long to list its scripts; the debugger shows those it has.")
+                                      .arg(name));
+        }
         return;
     }
     ComPtr<IEnumDebugApplicationNodes> children;
@@ -167,8 +206,12 @@ void TOrvalProject::LoadNodeTree(IDebugApplicationNode* node, int depth)
         OleCheck(children->Next(1, &child, &fetched));
         if (fetched == 0 || !child)
             break;
-        AddUnit(child.get());
-        LoadNodeTree(child.get(), depth + 1);
+        // A node whose document already has a unit was walked (or is being walked)
+        // already: a tree that repeats itself is not followed round again.
+        if (AddUnit(child.get()))
+            LoadNodeTree(child.get(), depth + 1, deadline);
+        else if (m_unitLimitReported)
+            return;
     }
 }
 

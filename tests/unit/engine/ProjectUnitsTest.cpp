@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "FakeEnumerators.h"
+#include "platform/platform.h"
 #include "util/html_util.h"
 
 using namespace enginetest;
@@ -210,4 +212,86 @@ TEST_F(ProjectUnits, CloseEndsDebuggingAndDropsUnitsSilently)
     EXPECT_EQ(App->Root->NodeEvents()->SinkCount(), 0);
     EXPECT_EQ(Main->TextEvents()->SinkCount(), 0);
     EXPECT_EQ(ProjectCount(), 0);
+}
+
+namespace {
+
+// A node of a tree that never ends: every node, when asked, has two new children, each
+// with a document of its own. Counts how often nodes were asked for their children.
+class EndlessNode : public FakeNode {
+public:
+    EndlessNode(FakeLogPtr log, std::shared_ptr<int> asked)
+        : FakeNode(log, QStringLiteral("endless"), new FakeDocument(log, QStringLiteral("endless"), QString(), QStringLiteral("x")))
+        , m_asked(std::move(asked))
+        , m_log(std::move(log))
+    {
+    }
+    HRESULT EnumChildren(ComPtr<IEnumDebugApplicationNodes>* out) override
+    {
+        ++*m_asked;
+        if (Children.isEmpty()) {
+            AddChild(new EndlessNode(m_log, m_asked), false);
+            AddChild(new EndlessNode(m_log, m_asked), false);
+        }
+        return FakeNode::EnumChildren(out);
+    }
+
+private:
+    std::shared_ptr<int> m_asked;
+    FakeLogPtr m_log;
+};
+
+// A node that lists itself among its children, once per question.
+class SelfListingNode : public FakeNode {
+public:
+    using FakeNode::FakeNode;
+    int Asked = 0;
+    HRESULT EnumChildren(ComPtr<IEnumDebugApplicationNodes>* out) override
+    {
+        ++Asked;
+        QList<ComPtr<IDebugApplicationNode>> children{ComPtr<IDebugApplicationNode>(this)};
+        *out = new FakeEnum<IEnumDebugApplicationNodes, ComPtr<IDebugApplicationNode>>(children);
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProjectUnits, ATreeThatNeverEndsIsWalkedOnlyUpToTheUnitLimit)
+{
+    QStringList messages;
+    const PlatformMessageHandler previous = SetPlatformMessageHandler([&](const QString& m) { messages << m; });
+    auto asked = std::make_shared<int>(0);
+    ComPtr<EndlessNode> endless(new EndlessNode(Log, asked));
+    App->Root->AddChild(endless.get(), false);
+    Project = new TOrvalProject(App.get(), Sink.get());
+    Project->Open();
+    SetPlatformMessageHandler(previous);
+    // Main, lib and the endless part, cut at one application's limit of units, or at the
+    // limit of time for listing them on a slow machine; either way it ends, and says so.
+    const qsizetype units = Project->Units().size();
+    EXPECT_LE(units, 10000);
+    EXPECT_GT(units, 100);
+    EXPECT_LE(*asked, 10000);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("cscript has more than 10000 scripts"))
+                || messages[0].startsWith(QStringLiteral("cscript takes too long to list its scripts")))
+        << messages[0].toStdString();
+    // Later announcements past the limit make no unit either, and say nothing again.
+    if (units == 10000) {
+        App->AddDocument(QStringLiteral("late"), QString(), QStringLiteral("l"), nullptr, true);
+        EXPECT_EQ(Project->Units().size(), 10000);
+        EXPECT_EQ(messages.size(), 1);
+    }
+}
+
+TEST_F(ProjectUnits, ANodeWhoseUnitExistsIsNotWalkedAgain)
+{
+    ComPtr<SelfListingNode> loop(new SelfListingNode(
+        Log, QStringLiteral("loop"), new FakeDocument(Log, QStringLiteral("loop"), QString(), QStringLiteral("x"))));
+    App->Root->AddChild(loop.get(), false);
+    Project = new TOrvalProject(App.get(), Sink.get());
+    Project->Open();
+    EXPECT_EQ(Project->Units().size(), 3);
+    EXPECT_EQ(loop->Asked, 1);
 }
