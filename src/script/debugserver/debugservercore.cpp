@@ -26,6 +26,18 @@ constexpr int kHelloTimeoutMs = 3000;
 constexpr int kPollSliceMs = 200;
 constexpr int kRemovedWaitMs = 500;
 
+// Every request gets exactly one reply: one that would not fit in a frame is replaced by
+// a failure that says so, instead of leaving the debugger to wait for nothing.
+void sendReply(proto::FramedConnection& link, const Message& reply)
+{
+    if (quint32(proto::frameMessage(reply).size() - 4) <= proto::kMaxFrameSize) {
+        link.send(reply);
+        return;
+    }
+    link.send(Message::reply(reply.id, proto::status::Fail, {},
+                             QStringLiteral("the reply is larger than a frame may be; ask for less")));
+}
+
 qint64 monotonicMs()
 {
     static QElapsedTimer clock = [] {
@@ -90,7 +102,7 @@ bool DebugServerCore::publish(QString* error)
     quit_ = false;
     published_ = true;
     serverThread_ = std::thread([this] { serve(); });
-    announceAdded({directory_, socketPath_, options_.applicationName}, options_.announceWaitMs);
+    acknowledged_ = announceAdded({directory_, socketPath_, options_.applicationName}, options_.announceWaitMs);
     return true;
 }
 
@@ -320,7 +332,7 @@ void DebugServerCore::handleRequest(const ConnectionPtr& c, const Message& reque
             stopRequester_ = c;
             Message reply = stopOps_.dispatch(request);
             stopRequester_.reset();
-            c->link->send(reply);
+            sendReply(*c->link, reply);
         });
         if (!posted)
             c->link->send(Message::reply(request.id, proto::status::Stale, {},
@@ -330,7 +342,7 @@ void DebugServerCore::handleRequest(const ConnectionPtr& c, const Message& reque
     current_ = c;
     Message reply = serverOps_.dispatch(request);
     current_.reset();
-    c->link->send(reply);
+    sendReply(*c->link, reply);
 }
 
 // ---------------------------------------------------------------- interpreter thread
@@ -425,6 +437,10 @@ void DebugServerCore::offerJustInTime()
             return;
         }
     }
+    // Only a debugger that took the announcement can come to attach; the script does not
+    // wait on one that did not answer (stopped, hung, gone).
+    if (acknowledged_ == 0)
+        return;
     if (options_.onJustInTimeOffer)
         options_.onJustInTimeOffer();
     waitForDebugger(options_.jitWaitMs);

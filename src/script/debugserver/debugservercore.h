@@ -114,6 +114,7 @@ private:
     QString directory_;
     QString socketPath_;
     bool published_ = false;
+    int acknowledged_ = 0; // debuggers that answered this application's announcement
     std::thread serverThread_;
     std::atomic<bool> quit_{false};
     int wakePipe_[2] = {-1, -1};

@@ -21,7 +21,9 @@ using proto::StatusError;
 namespace {
 
 constexpr qint64 kThread = 1;
-constexpr qint64 kMaxTextChunk = 4 * 1024 * 1024; // UTF-16 units per doc.text reply
+// UTF-16 units per doc.text reply: even when every one needs a six-byte JSON escape and
+// its attribute, the reply stays well inside the frame limit.
+constexpr qint64 kMaxTextChunk = 1024 * 1024;
 
 [[noreturn]] void stale(const char* what)
 {

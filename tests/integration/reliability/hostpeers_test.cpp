@@ -1,0 +1,95 @@
+// Real cscript hosts beside peers that freeze or ask for too much: a debugger socket whose
+// process never accepts must not hold a script at its start, its end or its error, and
+// every request gets exactly one reply.
+
+#include "frozenpeer.h"
+#include "hosttestsupport.h"
+
+#include "platform/protocol/status.h"
+#include "util/registry.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace hosttest;
+namespace status = orval::protocol::status;
+
+namespace {
+
+const char* const kSettings = "Software\\Microsoft\\Windows Script\\Settings";
+
+QString frozenDebuggerPath(const Sandbox& box)
+{
+    // This process is alive, so the socket is not taken for a dead debugger's.
+    return QStringLiteral("%1/dbg-%2-77.sock").arg(box.mdmDir()).arg(::getpid());
+}
+
+} // namespace
+
+TEST(FrozenDebugger, HostsStartEndAndFailWithoutWaitingForIt)
+{
+    Sandbox box;
+    FrozenListener frozen(frozenDebuggerPath(box));
+    ASSERT_TRUE(frozen.ready());
+    ASSERT_TRUE(TRegistry::writeInteger(RegHive::CurrentUser, kSettings, "JITDebug", 1));
+    const QString ok = box.writeScript("ok.vbs", "WScript.Echo \"done\"\n");
+    const QString bad = box.writeScript("bad.vbs", "WScript.Echo \"start\"\nx = 1 / 0\n");
+
+    struct Case {
+        const char* what;
+        QStringList args;
+        int exitCode;
+        QString out;
+    };
+    const Case cases[] = {
+        {"//D announces at start and end", {"//Nologo", "//D", ok}, 0, "done\n"},
+        {"plain run with JITDebug = 1", {"//Nologo", ok}, 0, "done\n"},
+        {"unhandled error with JITDebug = 1", {"//Nologo", bad}, 1, "start\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = runCscript(box, c.args, 60000);
+        ASSERT_TRUE(r.finished) << "the host waited for the frozen debugger";
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        // Nobody answered the announcement, so nobody is waited for.
+        EXPECT_FALSE(r.err.contains("waiting up to")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(frozenDebuggerPath(box)));
+}
+
+TEST(HostReplies, DocTextOfControlCharactersComesInFramesThatFit)
+{
+    Sandbox box;
+    // A comment of 3 million control characters: each needs a six-byte JSON escape, so
+    // 3 million of them in one reply would not fit in a frame.
+    const QString noise(3000000, QChar(1));
+    const QString path = box.writeScript("noise.vbs", "' " + noise + "\nWScript.Echo \"x\"\n");
+    HostProcess host(box);
+    ASSERT_TRUE(host.start({"//Nologo", "//X", path}));
+    const QString socket = host.waitForSocket();
+    ASSERT_FALSE(socket.isEmpty());
+    DebugClient client;
+    ASSERT_TRUE(client.connect(socket));
+    const qint64 doc = client.firstDocument();
+    ASSERT_NE(doc, 0);
+    qint64 position = 0;
+    QString text;
+    for (int i = 0; i < 10; ++i) {
+        const Message r = client.call("doc.text", {{"doc", double(doc)}, {"position", double(position)},
+                                                   {"max", 4 * 1024 * 1024}, {"attrs", true}}, 20000);
+        ASSERT_EQ(r.status, status::Ok) << r.message.toStdString();
+        const QString part = r.body.value("text").toString();
+        EXPECT_EQ(r.body.value("attrs").toArray().size(), part.size());
+        if (part.isEmpty())
+            break;
+        text += part;
+        position += part.size();
+    }
+    EXPECT_TRUE(text.startsWith("' " + noise));
+    EXPECT_TRUE(client.isOpen());
+    EXPECT_EQ(client.call("app.queryAlive").status, status::Ok);
+}
