@@ -55,6 +55,10 @@ public:
     // True while the script is stopped in a break (for time limits that leave that time out).
     bool stopped() const;
 
+    // Ends a stop in a debugger as the debugger's Abort would, so that a host that is
+    // asked to end (a signal) is not held by it. Any thread.
+    void abortStop();
+
     // Ends publishing: removes the socket, tells the debuggers the application is gone,
     // closes every connection. Called at the end of the script; also done by the destructor.
     void shutdown();

@@ -145,6 +145,18 @@ void DebugServerCore::breakAtNextStatement()
     controller_.causeBreak();
 }
 
+void DebugServerCore::abortStop()
+{
+    bool abortEvaluation = false;
+    {
+        std::lock_guard lock(mutex_);
+        abortEvaluation = evaluationRunning_;
+    }
+    if (abortEvaluation)
+        controller_.abortEvaluation();
+    loop_.resume(ResumeAction::Abort);
+}
+
 bool DebugServerCore::debuggerConnected() const
 {
     std::lock_guard lock(mutex_);

@@ -38,6 +38,7 @@ public:
     void breakAtNextStatement();
     bool debuggerConnected() const;
     bool stopped() const { return loop_.stopped(); }
+    void abortStop();
     void shutdown();
     QString socketPath() const { return socketPath_; }
 

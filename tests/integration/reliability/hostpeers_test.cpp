@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace hosttest;
@@ -92,4 +93,50 @@ TEST(HostReplies, DocTextOfControlCharactersComesInFramesThatFit)
     EXPECT_TRUE(text.startsWith("' " + noise));
     EXPECT_TRUE(client.isOpen());
     EXPECT_EQ(client.call("app.queryAlive").status, status::Ok);
+}
+
+TEST(HostSignals, InterruptAndTerminateEndTheScriptWithAFailureAndRemoveTheSocket)
+{
+    Sandbox box;
+    const QString busy = box.writeScript("busy.vbs", "WScript.Echo \"up\"\nDo\n  x = x + 1\nLoop\n");
+    const QString sleepy = box.writeScript("sleepy.vbs", "WScript.Echo \"up\"\nDo\n  WScript.Sleep 50\nLoop\n");
+    struct Case {
+        const char* what;
+        QString script;
+        int signo;
+    };
+    for (const Case& c : {Case{"SIGINT in a busy loop", busy, SIGINT}, Case{"SIGTERM in a busy loop", busy, SIGTERM},
+                          Case{"SIGINT during a sleep", sleepy, SIGINT}}) {
+        SCOPED_TRACE(c.what);
+        HostProcess host(box);
+        ASSERT_TRUE(host.start({"//Nologo", "//D", c.script}));
+        const QString socket = host.waitForSocket();
+        ASSERT_FALSE(socket.isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return host.out().contains("up"); }, 20000));
+        ASSERT_EQ(::kill(pid_t(host.pid()), c.signo), 0);
+        ASSERT_TRUE(host.waitFinished(20000));
+        EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.exitCode(), 128 + c.signo);
+        EXPECT_FALSE(QFile::exists(socket));
+    }
+}
+
+TEST(HostSignals, TerminateEndsAScriptStoppedInADebugger)
+{
+    Sandbox box;
+    const QString path = box.writeScript("stop.vbs", "WScript.Echo \"never\"\n");
+    HostProcess host(box);
+    ASSERT_TRUE(host.start({"//Nologo", "//X", path}));
+    const QString socket = host.waitForSocket();
+    ASSERT_FALSE(socket.isEmpty());
+    DebugClient client;
+    ASSERT_TRUE(client.connect(socket));
+    ASSERT_EQ(client.call("app.connectDebugger").status, status::Ok);
+    Message brk;
+    ASSERT_TRUE(client.waitEvent("break", &brk));
+    ASSERT_EQ(::kill(pid_t(host.pid()), SIGTERM), 0);
+    ASSERT_TRUE(host.waitFinished(20000));
+    EXPECT_EQ(host.exitCode(), 128 + SIGTERM);
+    EXPECT_FALSE(host.out().contains("never"));
+    EXPECT_FALSE(QFile::exists(socket));
 }
