@@ -269,9 +269,10 @@ TEST_F(OrvaldbgSession, TheExamplesStopWhereTheirCommentsSay)
 {
     const QString vbsLoop = ExampleDir + "/vbscript/loop.vbs", jsLoop = ExampleDir + "/jscript/loop.js";
     const QString vbsError = ExampleDir + "/vbscript/error.vbs", jsError = ExampleDir + "/jscript/error.js";
+    // The examples ship with the program: one that is missing is a failure, not a reason
+    // to test nothing.
     for (const QString& f : {vbsLoop, jsLoop, vbsError, jsError})
-        if (!QFileInfo::exists(f))
-            GTEST_SKIP() << "examples missing";
+        ASSERT_TRUE(QFileInfo::exists(f)) << "example missing: " << f.toStdString();
 
     TSessionResult r = Run({"launch " + vbsLoop, "break loop.vbs:18 if start = 27", "continue", "print start",
                             "print steps", "watch longest", "quit"});
