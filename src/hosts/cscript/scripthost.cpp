@@ -223,6 +223,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
         serverOptions.rootNodeName =
             QStringLiteral("%1 (process %2)").arg(QFileInfo(path).fileName()).arg(QCoreApplication::applicationPid());
         serverOptions.justInTime = justInTime;
+        serverOptions.breakFirst = debug && options_.breakFirst;
         serverOptions.jitWaitMs = kJustInTimeWaitMs;
         const bool batch = options_.batch;
         serverOptions.onJustInTimeOffer = [batch] {

@@ -31,6 +31,10 @@ public:
         // Called (interpreter thread) when an error is offered just in time, before the wait.
         std::function<void()> onJustInTimeOffer;
         int announceWaitMs = 2000; // bound of each debugger's acknowledgement
+        // The host stops at the first statement once a debugger connects (//X): until that
+        // stop has come, the script thread counts as stopped, so a debugger that attaches
+        // knows a break is on its way.
+        bool breakFirst = false;
     };
 
     // Installs itself as the engine's debug listener. The engine must outlive the server.

@@ -370,10 +370,13 @@ ResumeAction DebugServerCore::onBreak(const BreakInfo& info)
         // Entering the stop under the same lock the server thread takes to forget a
         // debugger, so a debugger that goes away now still resumes this stop.
         std::lock_guard lock(mutex_);
-        if (!debugger_)
+        if (!debugger_) {
+            firstStopSeen_ = true;
             return ResumeAction::Continue;
+        }
         debugger = debugger_;
         loop_.enter();
+        firstStopSeen_ = true; // stopped() answers from here on
     }
     buildFrames();
 

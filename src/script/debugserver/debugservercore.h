@@ -133,6 +133,7 @@ private:
     std::map<qint64, PropertyEntry> properties_;
     ConnectionPtr stopRequester_; // the connection whose request the stop work answers
     bool jitOffered_ = false;
+    std::atomic<bool> firstStopSeen_{false};
 
     protocol::RequestDispatcher serverOps_;
     protocol::RequestDispatcher stopOps_;

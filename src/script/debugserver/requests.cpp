@@ -106,7 +106,7 @@ void DebugServerCore::registerServerOps()
         requireThread(args);
         return Outcome::ok({{QStringLiteral("systemId"), double(systemThreadId_)},
                             {QStringLiteral("description"), QStringLiteral("Script thread")},
-                            {QStringLiteral("state"), loop_.stopped() ? 2 : 1}});
+                            {QStringLiteral("state"), loop_.stopped() || (options_.breakFirst && !firstStopSeen_) ? 2 : 1}});
     });
 
     ops.add(QStringLiteral("thread.frames"), [this](const Args& args) {
