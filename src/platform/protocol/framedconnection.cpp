@@ -361,18 +361,25 @@ bool LocalListener::listen(const QString& path, QString* error)
     return true;
 }
 
-std::unique_ptr<FramedConnection> LocalListener::accept(QString* error)
+std::unique_ptr<FramedConnection> LocalListener::accept(QString* error, int* errorNumber)
 {
+    if (errorNumber)
+        *errorNumber = 0;
     if (fd_ < 0)
         return nullptr;
     for (;;) {
         const int cfd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (cfd >= 0)
             return std::make_unique<FramedConnection>(cfd);
-        if (errno == EINTR)
+        const int err = errno;
+        if (err == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK && error)
-            *error = errnoText(errno);
+        if (err != EAGAIN && err != EWOULDBLOCK) {
+            if (error)
+                *error = errnoText(err);
+            if (errorNumber)
+                *errorNumber = err;
+        }
         return nullptr;
     }
 }

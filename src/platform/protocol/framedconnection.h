@@ -99,8 +99,9 @@ public:
     int fd() const { return fd_; }
     QString path() const { return path_; }
 
-    // A pending connection, or null when none is waiting (non-blocking).
-    std::unique_ptr<FramedConnection> accept(QString* error = nullptr);
+    // A pending connection, or null when none is waiting (non-blocking) or accepting
+    // failed (the reason and errno then, e.g. EMFILE when out of descriptors).
+    std::unique_ptr<FramedConnection> accept(QString* error = nullptr, int* errorNumber = nullptr);
 
     // Stops listening and removes the socket file.
     void close();

@@ -397,11 +397,12 @@ void DebugServerCore::runEvaluation(qint64 handle, const ConnectionPtr& starter)
     if (!result)
         result = Ref<DebugProperty>(new TextProperty(e.text, QStringLiteral("Error"), QStringLiteral("No result"), true));
     const qint64 property = registerProperty(result, e.frame);
-    starter->link->send(Message::event(
-        QStringLiteral("expr.complete"),
-        {{QStringLiteral("expr"), double(handle)},
-         {QStringLiteral("status"), aborted ? double(proto::status::Abort) : 0.0},
-         {QStringLiteral("property"), propertyRecord(property, *result, e.radix)}}));
+    sendTo(starter,
+           Message::event(QStringLiteral("expr.complete"),
+                          {{QStringLiteral("expr"), double(handle)},
+                           {QStringLiteral("status"), aborted ? double(proto::status::Abort) : 0.0},
+                           {QStringLiteral("property"), propertyRecord(property, *result, e.radix)}}),
+           /*fromScript=*/true);
 }
 
 qint64 DebugServerCore::registerProperty(const Ref<DebugProperty>& property, qint64 frame)

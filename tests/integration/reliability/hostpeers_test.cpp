@@ -5,6 +5,7 @@
 #include "frozenpeer.h"
 #include "hosttestsupport.h"
 
+#include "platform/protocol/handshake.h"
 #include "platform/protocol/status.h"
 #include "util/registry.h"
 
@@ -139,4 +140,92 @@ TEST(HostSignals, TerminateEndsAScriptStoppedInADebugger)
     EXPECT_EQ(host.exitCode(), 128 + SIGTERM);
     EXPECT_FALSE(host.out().contains("never"));
     EXPECT_FALSE(QFile::exists(socket));
+}
+
+namespace {
+
+// A peer that says hello and then asks for a large text, again and again, without ever
+// reading: the host's replies to it pile up until its socket takes no more.
+std::unique_ptr<orval::protocol::FramedConnection> StuckReader(const QString& socket, qint64 doc)
+{
+    namespace proto = orval::protocol;
+    auto c = proto::FramedConnection::connectTo(socket, nullptr);
+    if (!c || !proto::clientHandshake(*c, QString::fromLatin1(proto::kRoleDebugger), {},
+                                      QString::fromLatin1(proto::kRoleApplication), nullptr, nullptr))
+        return nullptr;
+    for (int i = 1; i <= 40 && c->isOpen(); ++i)
+        c->send(Message::request(i, "doc.text", {{"doc", double(doc)}, {"position", 0}, {"max", 1 << 20}}), 1000);
+    return c;
+}
+
+} // namespace
+
+TEST(SlowPeers, APeerThatStopsReadingStallsNeitherTheServerNorTheScript)
+{
+    Sandbox box;
+    // Half a megabyte of comment makes each reply large; the script compiles code at run
+    // time, which every greeted peer is told about.
+    const QString path = box.writeScript(
+        "slow.vbs", "' " + QString(500000, u'x') + "\nFor i = 1 To 40\n  Execute \"y = \" & i\nNext\nWScript.Echo \"done\"\n");
+    HostProcess host(box);
+    ASSERT_TRUE(host.start({"//Nologo", "//X", path}));
+    const QString socket = host.waitForSocket();
+    ASSERT_FALSE(socket.isEmpty());
+    DebugClient client;
+    ASSERT_TRUE(client.connect(socket));
+    const qint64 doc = client.firstDocument();
+    ASSERT_NE(doc, 0);
+    auto stuck = StuckReader(socket, doc);
+    ASSERT_TRUE(stuck);
+
+    // The debugger is answered at once while the stuck peer's replies wait.
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(client.call("app.queryAlive", {}, 4000).status, status::Ok);
+        EXPECT_LT(t.elapsed(), 4000);
+    }
+    // The script runs to its end although a peer it owes events to does not read.
+    ASSERT_EQ(client.call("app.connectDebugger").status, status::Ok);
+    Message brk;
+    ASSERT_TRUE(client.waitEvent("break", &brk));
+    ASSERT_EQ(client.call("app.resume", {{"thread", 1}, {"action", 1}, {"errorAction", 1}}).status, status::Ok);
+    ASSERT_TRUE(host.waitFinished(30000));
+    EXPECT_EQ(host.out(), "done\n");
+}
+
+TEST(SlowPeers, HeldConnectionsAreCappedAndTheDebuggerStillGetsIn)
+{
+    Sandbox box;
+    const QString path = box.writeScript("held.vbs", "WScript.Echo \"done\"\n");
+    HostProcess host(box);
+    ASSERT_TRUE(host.start({"//Nologo", "//X", path}));
+    const QString socket = host.waitForSocket();
+    ASSERT_FALSE(socket.isEmpty());
+    // Many peers connect and say hello, then hold their connections.
+    std::vector<std::unique_ptr<orval::protocol::FramedConnection>> held;
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        namespace proto = orval::protocol;
+        auto c = proto::FramedConnection::connectTo(socket, nullptr);
+        if (!c)
+            continue;
+        if (proto::clientHandshake(*c, QString::fromLatin1(proto::kRoleDebugger), {},
+                                   QString::fromLatin1(proto::kRoleApplication), nullptr, nullptr))
+            held.push_back(std::move(c));
+        else
+            ++refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(held.size(), 200u);
+    // Once some let go, a debugger gets in and the script runs.
+    held.resize(held.size() / 2);
+    DebugClient client;
+    ASSERT_TRUE(waitUntil([&] { return client.connect(socket); }, 20000));
+    ASSERT_EQ(client.call("app.connectDebugger").status, status::Ok);
+    Message brk;
+    ASSERT_TRUE(client.waitEvent("break", &brk));
+    ASSERT_EQ(client.call("app.resume", {{"thread", 1}, {"action", 1}, {"errorAction", 1}}).status, status::Ok);
+    ASSERT_TRUE(host.waitFinished(30000));
+    EXPECT_EQ(host.out(), "done\n");
 }
