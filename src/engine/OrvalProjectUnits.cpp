@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Bounds against a peer that describes an endless or absurdly deep tree: what one
@@ -56,6 +60,30 @@ QStringList SplitLines(const QString& text)
     if (start < n)
         lines.append(text.mid(start));
     return lines;
+}
+
+// The text of a script file the user could open anyway: an absolute path to a regular
+// file of sensible size, opened without waiting (a FIFO) and checked after opening (the
+// name may have been swapped meanwhile). Null when it is not such a file.
+QString ReadScriptFile(const QString& fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isAbsolute())
+        return QString();
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QString();
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxScriptFileSize) {
+        ::close(fd);
+        return QString();
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QString();
+    }
+    const QByteArray data = file.read(MaxScriptFileSize);
+    return DecodeScriptFile(data);
 }
 
 }  // namespace
@@ -238,20 +266,19 @@ void TOrvalProject::LoadUnitText(TCustomUnit* unit, QStringList& strings)
     strings.clear();
     if (!OwnsUnit(unit))
         return;
+    // What is shown is what the host sent. The file the document names is read only to
+    // show that same text as the file has it (tabs the document text turned into
+    // spaces): the name comes from the host, which must not make the debugger show a
+    // file of its choosing, nor wait on a FIFO or read a device.
     QString text;
-    const QFileInfo info(unit->FileName());
-    bool loaded = false;
-    // Only an absolute path to a regular file of sensible size: the name comes from the
-    // host, and a relative one would be read from wherever the debugger happens to run.
-    if (!unit->FileName().isEmpty() && info.isAbsolute() && info.isFile() && info.size() <= MaxScriptFileSize) {
-        QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly)) {
-            text = DecodeScriptFile(file.readAll());
-            loaded = true;
-        }
+    unit->GetText(text);
+    const QString fromFile = ReadScriptFile(unit->FileName());
+    if (!fromFile.isNull()) {
+        QString asSent = fromFile;
+        asSent.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        if (asSent == text)
+            text = fromFile;
     }
-    if (!loaded)
-        unit->GetText(text);
     strings = SplitLines(text);
 }
 

@@ -78,6 +78,11 @@ ComPtr<RemoteApplication> MachineDebugManager::applicationFor(const QString& soc
         *hr = E_ORVAL_LIMIT;
         return {};
     }
+    // Connecting follows a symbolic link; only the socket itself, and this user's, will do.
+    if (!mdm::isOwnSocket(socketPath)) {
+        *hr = E_ORVAL_REFUSED;
+        return {};
+    }
     QString why;
     int err = 0;
     const bool wasUnresponsive = unresponsive_.contains(socketPath);

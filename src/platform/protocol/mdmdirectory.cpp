@@ -116,12 +116,17 @@ QList<Entry> listEntries(const QString& directory, EntryKind kind)
         e.kind = kind;
         e.path = dir.filePath(file);
         e.pid = m.captured(2).toLongLong();
-        struct stat st;
-        if (::lstat(QFile::encodeName(e.path).constData(), &st) < 0 || !S_ISSOCK(st.st_mode))
+        if (!isOwnSocket(e.path))
             continue;
         result.append(e);
     }
     return result;
+}
+
+bool isOwnSocket(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 bool processAlive(qint64 pid)

@@ -22,6 +22,8 @@ bool announceTo(const proto::mdm::Entry& entry, const QString& op, const Announc
     // hold the script at its start or its end.
     QElapsedTimer timer;
     timer.start();
+    if (!proto::mdm::isOwnSocket(entry.path))
+        return false;
     auto connection = proto::FramedConnection::connectTo(entry.path, &why, &err, waitMs);
     if (!connection) {
         if (err == ECONNREFUSED || err == ENOENT)

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include "FakeEnumerators.h"
 #include "platform/platform.h"
 #include "util/html_util.h"
@@ -179,23 +181,37 @@ TEST_F(ProjectUnits, LineMapFollowsTheOpenSource)
     EXPECT_EQ(Project->GetUnitParser(nullptr), nullptr);
 }
 
-TEST_F(ProjectUnits, LoadUnitTextPrefersTheFile)
+TEST_F(ProjectUnits, LoadUnitTextShowsWhatTheHostSentAndTheFileOnlyWhenItHoldsThatText)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("disk.vbs"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("from\r\ndisk\r\n");
-    file.close();
-    ComPtr<FakeDocument> onDisk = App->AddDocument(QStringLiteral("disk.vbs"), QUrl::fromLocalFile(path).toString(),
-                                                   QStringLiteral("from document"));
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    // The file holds the document's text: shown as the file has it, tabs included.
+    const QString same = write(QStringLiteral("same.vbs"), "a\tb\r\ndisk\r\n");
+    // A file the document names but whose text is another (what a host could use to make
+    // the debugger show any file the user can read).
+    const QString other = write(QStringLiteral("other.vbs"), "secret\n");
+    // A FIFO: opening it to read would wait for a writer.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.vbs"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    App->AddDocument(QStringLiteral("same.vbs"), QUrl::fromLocalFile(same).toString(), QStringLiteral("a\tb\r\ndisk\r\n"));
+    App->AddDocument(QStringLiteral("other.vbs"), QUrl::fromLocalFile(other).toString(), QStringLiteral("from document"));
+    App->AddDocument(QStringLiteral("fifo.vbs"), QUrl::fromLocalFile(fifo).toString(), QStringLiteral("from pipe doc"));
     Project = new TOrvalProject(App.get(), Sink.get());
     Project->Open();
-    TKyUnit* diskUnit = Project->Units()[2];
-    EXPECT_EQ(diskUnit->FileName(), path);
+    ASSERT_EQ(Project->Units().size(), 5);
+    EXPECT_EQ(Project->Units()[2]->FileName(), same);
     QStringList lines;
-    Project->LoadUnitText(diskUnit, lines);
-    EXPECT_EQ(lines, (QStringList{"from", "disk"}));
+    Project->LoadUnitText(Project->Units()[2], lines);
+    EXPECT_EQ(lines, (QStringList{"a\tb", "disk"}));
+    Project->LoadUnitText(Project->Units()[3], lines);
+    EXPECT_EQ(lines, QStringList{"from document"});
+    Project->LoadUnitText(Project->Units()[4], lines);
+    EXPECT_EQ(lines, QStringList{"from pipe doc"});
     Project->LoadUnitText(Project->Units()[1], lines);
     EXPECT_EQ(lines, (QStringList{"var x = 1;", "x++;", "x--;"}));
 }

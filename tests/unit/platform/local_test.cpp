@@ -257,6 +257,33 @@ TEST_F(LocalPlatform, AnnouncementOfASocketOutsideTheDirectoryIsRefused)
     t.join();
     EXPECT_EQ(status, E_INVALIDARG);
     EXPECT_TRUE(sink->added.isEmpty());
+
+    // A name of the directory that is a symbolic link to a live host's socket elsewhere:
+    // neither listed nor taken from an announcement.
+    QDir().mkpath(tmp_.filePath("elsewhere"));
+    FakeHost outside(tmp_.filePath("elsewhere"), kScript);
+    ASSERT_TRUE(outside.start());
+    const QString link = QStringLiteral("%1/app-%2-4242.sock").arg(dir_).arg(::getpid());
+    ASSERT_TRUE(QFile::link(outside.socketPath(), link));
+    EXPECT_TRUE(enumerate().isEmpty());
+    status = 1;
+    std::thread t2([&] {
+        using namespace orval::protocol;
+        const auto entries = mdm::listEntries(dir_, mdm::EntryKind::Debugger);
+        QString why;
+        auto c = FramedConnection::connectTo(entries.value(0).path, &why);
+        if (!c || !clientHandshake(*c, kRoleApplication, {}, kRoleDebugger, nullptr, &why))
+            return;
+        c->send(Message::request(1, "mdm.applicationAdded", { { "socket", link } }));
+        Message m;
+        if (c->waitMessage(&m, 3000) == FramedConnection::WaitResult::Message)
+            status = m.status;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return status != 1; }));
+    t2.join();
+    EXPECT_TRUE(FAILED(status));
+    EXPECT_TRUE(sink->added.isEmpty());
+    EXPECT_TRUE(outside.log().isEmpty()) << outside.log().join(',').toStdString();
 }
 
 TEST_F(LocalPlatform, DocumentTreeTextAndCodeContexts)
