@@ -18,6 +18,22 @@ namespace {
 
 constexpr int ActivationDelayMs = 300;
 
+// Whether the host says one of its threads is stopped (or about to stop for a debugger).
+bool AnyThreadSuspended(IRemoteDebugApplication* application)
+{
+    ComPtr<IEnumRemoteDebugApplicationThreads> threads;
+    if (!application || FAILED(application->EnumThreads(&threads)) || !threads)
+        return false;
+    ComPtr<IRemoteDebugApplicationThread> thread;
+    ULONG fetched = 0;
+    while (SUCCEEDED(threads->Next(1, &thread, &fetched)) && fetched == 1 && thread) {
+        DWORD state = 0;
+        if (SUCCEEDED(thread->GetState(&state)) && (state & THREAD_STATE_SUSPENDED))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TOrvalProject::TOrvalProject(IRemoteDebugApplication* application, TApplicationDebugger* appDebugger)
@@ -135,7 +151,11 @@ void TOrvalProject::Attach(TDebuggerHub* hub)
     // Disconnecting lets a stopped application run on, which would lose the break that
     // this attach is for (a break that arrived while the sink was routed here); the sink
     // that is already connected simply stays.
-    if (current && m_appDebugger && SameComObject(current.get(), m_appDebugger->identity()) && !m_inBreak)
+    // The break may also be on its way still: the host already stopped for the sink that
+    // is connected (a host that stops as soon as a debugger connects), and the event was
+    // not delivered yet. The host's own word on its threads covers that case.
+    if (current && m_appDebugger && SameComObject(current.get(), m_appDebugger->identity()) && !m_inBreak
+        && !AnyThreadSuspended(m_application.get()))
         m_application->DisconnectDebugger();
     m_application->ConnectDebugger(m_appDebugger.get());
     RouteEvents();

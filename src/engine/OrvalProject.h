@@ -10,6 +10,8 @@
 #include "engine/StackItem.h"
 #include "platform/activdbg.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -60,7 +62,9 @@ public:
     void GetLocals(TEvalResultList* destination) override;
 
     // --- units
-    void AddUnit(IDebugApplicationNode* node);
+    // True when a new unit was made for the node (not when its document already has
+    // one, nor past the limit of units of one application).
+    bool AddUnit(IDebugApplicationNode* node);
     void RemoveUnit(IDebugApplicationNode* node);
     void LoadNodes();
     void ClearUnits();
@@ -110,7 +114,7 @@ private:
     bool CheckBreakNested(TCustomUnit* unit, int line, bool nested);
     bool UserHasBreakPoint(TCustomUnit* unit, int line) const;
     void SetTemporaryBreakPoint(TCustomUnit* unit, int line, BREAKPOINT_STATE state);
-    void LoadNodeTree(IDebugApplicationNode* node, int depth);
+    void LoadNodeTree(IDebugApplicationNode* node, int depth, const QDeadlineTimer& deadline);
     void FillCallStackList(QList<std::pair<TKyStackItem, QString>>& list);
     void FreeUnit(TKyUnit* unit);
 
@@ -118,6 +122,7 @@ private:
     ComPtr<TApplicationDebugger> m_appDebugger;  // shared, kept alive while routed here
     ComPtr<TDebugApplicationNode> m_rootNodeSink;
     QList<TKyUnit*> m_units;
+    QHash<IUnknown*, TKyUnit*> m_unitsByDocument;  // by the document's identity
     ComPtr<IRemoteDebugApplicationThread> m_thread;
     ComPtr<IDebugStackFrame> m_stackFrame;
     TDebuggerHub* m_debugger = nullptr;
@@ -131,6 +136,7 @@ private:
     std::unique_ptr<TSemaphore> m_breakLock;
     TKyUnit* m_currentUnit = nullptr;
     bool m_clearingUnits = false;
+    bool m_unitLimitReported = false;
 
     bool m_opened = false;
     bool m_closed = false;

@@ -4,17 +4,25 @@
 
 #include "engine/KyUnit.h"
 #include "engine/ProjectRegistry.h"
+#include "platform/platform.h"
 #include "util/trace.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-// Bounds against a peer that describes an endless or absurdly deep tree.
+// Bounds against a peer that describes an endless or absurdly deep tree: what one
+// application may cost the debugger in units, and in time spent walking its tree.
 constexpr int MaxTreeDepth = 256;
 constexpr int MaxChildrenPerNode = 100000;
+constexpr int MaxUnitsPerProject = 10000;
+constexpr int MaxLoadNodesMs = 5000;
 // A script file larger than this is not read from disk; the document's text is used.
 constexpr qint64 MaxScriptFileSize = 64 * 1024 * 1024;
 
@@ -54,6 +62,30 @@ QStringList SplitLines(const QString& text)
     return lines;
 }
 
+// The text of a script file the user could open anyway: an absolute path to a regular
+// file of sensible size, opened without waiting (a FIFO) and checked after opening (the
+// name may have been swapped meanwhile). Null when it is not such a file.
+QString ReadScriptFile(const QString& fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isAbsolute())
+        return QString();
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QString();
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxScriptFileSize) {
+        ::close(fd);
+        return QString();
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QString();
+    }
+    const QByteArray data = file.read(MaxScriptFileSize);
+    return DecodeScriptFile(data);
+}
+
 }  // namespace
 
 bool TOrvalProject::OwnsUnit(const TCustomUnit* unit) const
@@ -66,33 +98,57 @@ bool TOrvalProject::OwnsUnit(const TCustomUnit* unit) const
     return false;
 }
 
+namespace {
+// The object's identity (its IUnknown), which all its interfaces share. The caller keeps
+// the object alive.
+IUnknown* IdentityOf(IUnknown* p)
+{
+    ComPtr<IUnknown> identity;
+    if (!p || FAILED(p->QueryInterface(IUnknown::iid, identity.putVoid())))
+        return nullptr;
+    return identity.get();
+}
+}  // namespace
+
 TKyUnit* TOrvalProject::FindUnitByDocument(IUnknown* document) const
 {
-    if (!document)
-        return nullptr;
-    for (TKyUnit* unit : m_units)
-        if (unit->Document() == document || SameComObject(unit->Document(), document))
-            return unit;
-    return nullptr;
+    // By identity in a hash: an application with thousands of documents must not cost a
+    // walk over every unit for each new one.
+    IUnknown* identity = IdentityOf(document);
+    return identity ? m_unitsByDocument.value(identity) : nullptr;
 }
 
-void TOrvalProject::AddUnit(IDebugApplicationNode* node)
+bool TOrvalProject::AddUnit(IDebugApplicationNode* node)
 {
     CheckInterface(node);
     // A node may be reported twice (enumerated while opening, then announced by an event
     // that was already on its way); its document keeps a single unit.
     ComPtr<IDebugDocument> document;
     if (SUCCEEDED(node->GetDocument(&document)) && document && FindUnitByDocument(document.get()))
-        return;
+        return false;
+    if (m_units.size() >= MaxUnitsPerProject) {
+        if (!m_unitLimitReported) {
+            m_unitLimitReported = true;
+            QString name;
+            GetName(name);
+            ReportPlatformMessage(QStringLiteral("%1 has more than %2 scripts; the debugger does not show the others.")
+                                      .arg(name)
+                                      .arg(MaxUnitsPerProject));
+        }
+        return false;
+    }
 
     TKyUnit* unit = new TKyUnit(this, node);
     m_units.append(unit);
+    if (IUnknown* identity = IdentityOf(unit->Document()))
+        m_unitsByDocument.insert(identity, unit);
     NotifyProjects(this, pnUnitAdded, unit);
     if (!OwnsUnit(unit))
-        return;
+        return false;
     unit->SetOnTextChanged([this](TKyUnit* sender) { UnitTextChanged(sender); });
     unit->OnAddChild = [this](IDebugApplicationNode* child) { AddUnit(child); };
     unit->OnRemoveChild = [this](IDebugApplicationNode* child) { RemoveUnit(child); };
+    return true;
 }
 
 void TOrvalProject::UnitTextChanged(TKyUnit* unit)
@@ -129,6 +185,7 @@ void TOrvalProject::RemoveUnit(IDebugApplicationNode* node)
 void TOrvalProject::FreeUnit(TKyUnit* unit)
 {
     m_units.removeOne(unit);
+    m_unitsByDocument.remove(IdentityOf(unit->Document()));
     if (m_currentUnit == unit)
         m_currentUnit = nullptr;
     if (m_runToCursorUnit == unit) {
@@ -148,13 +205,23 @@ void TOrvalProject::ClearUnits()
 
 void TOrvalProject::LoadNodes()
 {
-    LoadNodeTree(CheckInterface(m_rootNodeSink->Node()), 0);
+    LoadNodeTree(CheckInterface(m_rootNodeSink->Node()), 0, QDeadlineTimer(MaxLoadNodesMs));
 }
 
-void TOrvalProject::LoadNodeTree(IDebugApplicationNode* node, int depth)
+void TOrvalProject::LoadNodeTree(IDebugApplicationNode* node, int depth, const QDeadlineTimer& deadline)
 {
     if (depth >= MaxTreeDepth) {
         TraceFailure(QStringLiteral("TOrvalProject.LoadNodes Raised.EEngineError:document tree too deep"));
+        return;
+    }
+    if (deadline.hasExpired()) {
+        if (!m_unitLimitReported) {
+            m_unitLimitReported = true;
+            QString name;
+            GetName(name);
+            ReportPlatformMessage(QStringLiteral("%1 takes too long to list its scripts; the debugger shows those it has.")
+                                      .arg(name));
+        }
         return;
     }
     ComPtr<IEnumDebugApplicationNodes> children;
@@ -167,8 +234,12 @@ void TOrvalProject::LoadNodeTree(IDebugApplicationNode* node, int depth)
         OleCheck(children->Next(1, &child, &fetched));
         if (fetched == 0 || !child)
             break;
-        AddUnit(child.get());
-        LoadNodeTree(child.get(), depth + 1);
+        // A node whose document already has a unit was walked (or is being walked)
+        // already: a tree that repeats itself is not followed round again.
+        if (AddUnit(child.get()))
+            LoadNodeTree(child.get(), depth + 1, deadline);
+        else if (m_unitLimitReported)
+            return;
     }
 }
 
@@ -195,20 +266,19 @@ void TOrvalProject::LoadUnitText(TCustomUnit* unit, QStringList& strings)
     strings.clear();
     if (!OwnsUnit(unit))
         return;
+    // What is shown is what the host sent. The file the document names is read only to
+    // show that same text as the file has it (tabs the document text turned into
+    // spaces): the name comes from the host, which must not make the debugger show a
+    // file of its choosing, nor wait on a FIFO or read a device.
     QString text;
-    const QFileInfo info(unit->FileName());
-    bool loaded = false;
-    // Only an absolute path to a regular file of sensible size: the name comes from the
-    // host, and a relative one would be read from wherever the debugger happens to run.
-    if (!unit->FileName().isEmpty() && info.isAbsolute() && info.isFile() && info.size() <= MaxScriptFileSize) {
-        QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly)) {
-            text = DecodeScriptFile(file.readAll());
-            loaded = true;
-        }
+    unit->GetText(text);
+    const QString fromFile = ReadScriptFile(unit->FileName());
+    if (!fromFile.isNull()) {
+        QString asSent = fromFile;
+        asSent.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        if (asSent == text)
+            text = fromFile;
     }
-    if (!loaded)
-        unit->GetText(text);
     strings = SplitLines(text);
 }
 

@@ -45,6 +45,8 @@ QString StatusMessage(HRESULT hr)
         return QStringLiteral("Another debugger is attached to the script host.");
     case E_ORVAL_REFUSED:
         return QStringLiteral("The script host refused the connection.");
+    case E_ORVAL_LIMIT:
+        return QStringLiteral("The script host sent more than the debugger takes from one application.");
     default:
         return QStringLiteral("Error 0x%1.").arg(quint32(hr), 8, 16, QLatin1Char('0'));
     }

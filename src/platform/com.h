@@ -58,6 +58,9 @@ inline constexpr HRESULT E_ORVAL_NOTSTOPPED = MakeStatus(0x80AD0004u);
 inline constexpr HRESULT E_ORVAL_BUSY = MakeStatus(0x80AD0005u);
 // The peer refused the connection (another user, another protocol version):
 inline constexpr HRESULT E_ORVAL_REFUSED = MakeStatus(0x80AD0006u);
+// The application sent more than the debugger takes from one application (nodes, text,
+// events); what was over the limit was not taken:
+inline constexpr HRESULT E_ORVAL_LIMIT = MakeStatus(0x80AD0007u);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }

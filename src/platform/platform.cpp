@@ -3,6 +3,8 @@
 #include "platform/local/hostwindows.h"
 #include "platform/local/machinedebugmanager.h"
 
+#include <cstdio>
+
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv)
 {
     if (!ppv)
@@ -13,9 +15,13 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
     if (!(rclsid == CLSID_MachineDebugManager) || (dwClsContext & CLSCTX_ALL) == 0)
         return REGDB_E_CLASSNOTREG;
     ComPtr<orval::platform::MachineDebugManager> manager;
-    const HRESULT hr = orval::platform::MachineDebugManager::Create(&manager);
-    if (FAILED(hr))
+    QString why;
+    const HRESULT hr = orval::platform::MachineDebugManager::Create(&manager, &why);
+    if (FAILED(hr)) {
+        // The status alone cannot say which directory is unusable, or why.
+        ReportPlatformMessage(QStringLiteral("The machine debug manager is not available: %1").arg(why));
         return hr;
+    }
     return manager->QueryInterface(riid, ppv);
 }
 
@@ -32,4 +38,29 @@ bool IsWindowVisible(HWND hwnd)
 bool SetForegroundWindow(HWND hwnd)
 {
     return orval::platform::ActivateHostWindow(hwnd);
+}
+
+namespace {
+PlatformMessageHandler& PlatformMessageSink()
+{
+    static PlatformMessageHandler handler;
+    return handler;
+}
+} // namespace
+
+PlatformMessageHandler SetPlatformMessageHandler(PlatformMessageHandler handler)
+{
+    PlatformMessageHandler previous = std::move(PlatformMessageSink());
+    PlatformMessageSink() = std::move(handler);
+    return previous;
+}
+
+void ReportPlatformMessage(const QString& message)
+{
+    if (const PlatformMessageHandler& handler = PlatformMessageSink()) {
+        handler(message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
 }

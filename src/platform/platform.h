@@ -32,3 +32,11 @@ bool EnumThreadWindows(DWORD dwThreadId, const std::function<bool(HWND)>& callba
 bool IsWindowVisible(HWND hwnd);
 // Asks the host to raise and activate its window; false when it could not.
 bool SetForegroundWindow(HWND hwnd);
+
+// Where the platform says what the user should know and no status can carry: the debug
+// manager cannot start, an application was cut off, does not answer, or sent more than
+// the debugger takes from one application. The default writes the line to standard
+// error; a program may show it elsewhere. Returns the handler installed before.
+using PlatformMessageHandler = std::function<void(const QString& message)>;
+PlatformMessageHandler SetPlatformMessageHandler(PlatformMessageHandler handler);
+void ReportPlatformMessage(const QString& message);

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +38,8 @@ public:
     bool acquire(const QString& path, QString* error)
     {
         const QByteArray native = QFile::encodeName(path);
-        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Not through a link, and without waiting should someone have put a FIFO there.
+        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (m_fd < 0) {
             *error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
@@ -278,22 +279,53 @@ bool Store::load(Damage damage)
     if (!stamp.exists)
         return true;
 
-    QFile file(m_path);
     QString error;
-    if (stamp.size > kMaxFileSize) {
-        error = QStringLiteral("larger than %1 bytes").arg(kMaxFileSize);
-    } else if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting (a FIFO in its place would block every program that reads
+    // settings) and checked once open: only a regular file is a settings file.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    const bool opened = fd >= 0 && ::fstat(fd, &st) == 0;
+    const QString openError = QString::fromLocal8Bit(std::strerror(fd < 0 ? errno : EINVAL));
+    if (opened && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        warnOnce(stamp, QStringLiteral("the settings file \"%1\" is not a regular file; "
+                                       "settings are not loaded and will not be saved.")
+                            .arg(m_path));
+        return false;
+    }
+    if (!opened) {
+        if (fd >= 0)
+            ::close(fd);
         if (!QFileInfo::exists(m_path)) // replaced or removed since the stamp: read it later
             return true;
         warnOnce(stamp, QStringLiteral("the settings file \"%1\" cannot be read (%2); "
                                        "settings are not loaded and will not be saved.")
-                            .arg(m_path, file.errorString()));
+                            .arg(m_path, openError));
         return false;
+    }
+    if (st.st_size > kMaxFileSize) {
+        ::close(fd);
+        error = QStringLiteral("larger than %1 bytes").arg(kMaxFileSize);
     } else {
-        const QByteArray bytes = file.read(kMaxFileSize + 1);
-        file.close();
+        // Parsed straight from a mapping of the file: no copy of its bytes.
+        const size_t size = size_t(st.st_size);
+        void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+        ::close(fd);
+        if (size && map == MAP_FAILED) {
+            warnOnce(stamp, QStringLiteral("the settings file \"%1\" cannot be read (%2); "
+                                           "settings are not loaded and will not be saved.")
+                                .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
         Tree parsed;
-        if (parseInto(bytes, parsed, &error)) {
+        bool ok;
+        {
+            const QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(map), qsizetype(size));
+            ok = parseInto(bytes, parsed, &error);
+        }
+        if (size)
+            ::munmap(map, size);
+        if (ok) {
             m_tree = std::move(parsed);
             return true;
         }
@@ -382,24 +414,59 @@ void Store::write(const std::function<bool(Tree&)>& change)
 
 void Store::save()
 {
-    const bool isNew = !QFileInfo::exists(m_path);
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(false);
+    const QByteArray native = QFile::encodeName(m_path);
+    struct stat st;
+    const bool exists = ::lstat(native.constData(), &st) == 0;
+    // Replacing the file must never write through a link to someone else's file (a writer
+    // with more rights than the link's owner would replace the target): the rename below
+    // replaces a link itself. Anything else but a regular file is not replaced.
+    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        throw ERegistryException(QStringLiteral("Cannot write the settings file \"%1\": it is not a regular file").arg(m_path));
+    removeStaleTemporaries();
+    static int counter = 0;
+    const QString temporary = QStringLiteral("%1.tmp-%2-%3").arg(m_path).arg(::getpid()).arg(++counter);
+    const QByteArray tempNative = QFile::encodeName(temporary);
+    const int fd = ::open(tempNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw ERegistryException(QStringLiteral("Cannot write the settings file \"%1\": %2")
+                                     .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
     const QByteArray bytes = serialize(m_tree);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-    if (ok)
-        ok = ::fsync(file.handle()) == 0;
-    if (!ok || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw ERegistryException(
-            QStringLiteral("Cannot write the settings file \"%1\": %2").arg(m_path, reason));
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
     }
-    if (isNew)
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const int err = written == bytes.size() ? (::fsync(fd) == 0 ? 0 : errno) : (errno ? errno : EIO);
+    ::close(fd);
+    // rename() replaces the name itself, a link included, never what a link points to.
+    if (err != 0 || std::rename(tempNative.constData(), native.constData()) != 0) {
+        const int why = err ? err : errno;
+        ::unlink(tempNative.constData());
+        throw ERegistryException(QStringLiteral("Cannot write the settings file \"%1\": %2")
+                                     .arg(m_path, QString::fromLocal8Bit(std::strerror(why))));
+    }
     m_stamp = stampOf(m_path);
     m_racy = true;
     m_loaded = true;
+}
+
+void Store::removeStaleTemporaries()
+{
+    // Called under the lock: no other writer is between creating and renaming its
+    // temporary file, so any that is there was left by a writer that was killed.
+    const QFileInfo info(m_path);
+    QDir dir(info.absolutePath());
+    const QStringList names = dir.entryList({info.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray native = QFile::encodeName(dir.filePath(name));
+        struct stat st;
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(native.constData());
+    }
 }
 
 } // namespace regstore

@@ -1,6 +1,7 @@
 // cscript: the console script host.
 
 #include "hosts/cscript/hostoptions.h"
+#include "hosts/cscript/interrupts.h"
 #include "hosts/cscript/scripthost.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@ int main(int argc, char* argv[])
 {
     // A debugger that goes away mid-write must not take the script with it.
     std::signal(SIGPIPE, SIG_IGN);
+    // Ctrl+C and SIGTERM end the script in order: the debuggers are told, the socket goes.
+    orval::hosts::Interrupts::install();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cscript"));

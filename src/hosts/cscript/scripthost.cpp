@@ -1,5 +1,7 @@
 #include "hosts/cscript/scripthost.h"
 
+#include "hosts/cscript/interrupts.h"
+
 #include "hosts/cscript/console.h"
 #include "hosts/cscript/timelimit.h"
 #include "script/debugserver/debugserver.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <optional>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cstdio>
@@ -188,7 +191,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     environment.writeOut = [&console](const QString& text) { console.writeOut(text); };
     environment.writeErr = [&console](const QString& text) { console.writeErr(text); };
     environment.readLine = [&console](QString& line) { return console.readLine(line); };
-    environment.stopRequested = [&limit] { return limit.expired(); };
+    environment.stopRequested = [&limit] { return limit.expired() || Interrupts::received() != 0; };
     host::setHostEnvironment(environment);
     // The environment refers to this run's console and limit; it must not outlive them.
     struct EnvironmentReset {
@@ -223,6 +226,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
         serverOptions.rootNodeName =
             QStringLiteral("%1 (process %2)").arg(QFileInfo(path).fileName()).arg(QCoreApplication::applicationPid());
         serverOptions.justInTime = justInTime;
+        serverOptions.breakFirst = debug && options_.breakFirst;
         serverOptions.jitWaitMs = kJustInTimeWaitMs;
         const bool batch = options_.batch;
         serverOptions.onJustInTimeOffer = [batch] {
@@ -241,7 +245,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
                 if (!server->debuggerConnected()) {
                     writeErr(QStringLiteral("Waiting for a debugger to attach...\n"));
                     while (!server->waitForDebugger(1000)) {
-                        if (limit.expired())
+                        if (limit.expired() || Interrupts::received())
                             break;
                     }
                 }
@@ -251,12 +255,21 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     }
     limit.setPauseCheck(server ? std::function<bool()>([&server] { return server->stopped(); }) : std::function<bool()>());
     limit.start();
+    DebugServer* const serverForSignals = server.get();
+    auto endOnSignal = [&controller, serverForSignals](int) {
+        controller.requestStop();
+        if (serverForSignals)
+            serverForSignals->abortStop();
+    };
+    std::optional<Interrupts> interrupts(std::in_place, endOnSignal);
+    if (Interrupts::received())
+        endOnSignal(Interrupts::received());
 
     int exitCode = ExitOk;
     try {
         engine->run(document);
-        // A wait cut short by the time limit lets a script end "normally".
-        if (limit.expired())
+        // A wait cut short by the time limit or a signal lets a script end "normally".
+        if (limit.expired() || Interrupts::received())
             throw ScriptAbort{};
     } catch (const ScriptError& e) {
         printError(formatScriptError(path, viewOf(e)));
@@ -264,7 +277,9 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     } catch (const ScriptQuit& quit) {
         exitCode = quit.exitCode;
     } catch (const ScriptAbort&) {
-        if (limit.expired()) {
+        if (Interrupts::received()) {
+            exitCode = 128 + Interrupts::received();
+        } else if (limit.expired()) {
             printError(QStringLiteral("Script execution time was exceeded on script \"%1\".\n"
                                       "Script execution was terminated.").arg(path));
             exitCode = ExitTimeout;
@@ -272,6 +287,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
             exitCode = ExitAborted;
         }
     }
+    interrupts.reset();
     limit.cancel();
     if (server)
         server->shutdown();

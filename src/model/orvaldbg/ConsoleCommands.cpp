@@ -146,8 +146,13 @@ QString TConsoleDebugger::CmdAttach(const QString& args)
     const QList<TScriptProject*> projects = ListedProjects();
     if (n <= 0 || n > projects.size())
         return QStringLiteral("no application %1 (see apps)").arg(args);
-    AttachProject(projects[n - 1]);
     PrintLine(QStringLiteral("attached to %1").arg(ProjectTitle(projects[n - 1])));
+    AttachProject(projects[n - 1]);
+    // A host that stops as soon as a debugger connects (cscript //X) has sent its break,
+    // or is about to: wait for it to be shown when the host says it is stopped, so the
+    // next command finds the application as it is.
+    if (!m_stopped && !m_ended && ApplicationIsSuspended(projects[n - 1]))
+        WaitFor([this] { return m_stopped || m_ended || !AttachedProject(); }, m_timeoutMs);
     return QString();
 }
 

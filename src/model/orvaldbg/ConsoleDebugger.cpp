@@ -2,6 +2,7 @@
 
 #include "engine/CustomUnit.h"
 #include "engine/DebuggerHub.h"
+#include "engine/KyUnit.h"
 #include "engine/OrvalProject.h"
 #include "engine/ProjectRegistry.h"
 #include "model/DebuggerOptions.h"
@@ -177,6 +178,42 @@ void TConsoleDebugger::AttachProject(TScriptProject* project)
     SourceManager->SetProject(project);
     m_ended = false;
     m_stopped = false;
+    // A host may have stopped before this attach, as soon as the debugger's sink was
+    // connected (cscript //X does): that break went to the project while nobody showed
+    // it, and will not come again. Show it now.
+    auto* stopped = dynamic_cast<TOrvalProject*>(project);
+    if (stopped && stopped->InBreak() && stopped->StackFrame()) {
+        TKyUnit* unit = nullptr;
+        int line = -1;
+        try {
+            // The line comes from the unit's open source: open it first.
+            if (stopped->StackFrameToUnitLine(stopped->StackFrame(), false, unit, line) && unit)
+                SourceManager->ShowUnit(unit);
+            if (stopped->StackFrameToUnitLine(stopped->StackFrame(), false, unit, line) && unit && line >= 0) {
+                m_breakUnit = unit;
+                m_breakLine = line;
+                ShowBreakPosition(BreakReasonText());
+            }
+        } catch (const std::exception& e) {
+            PrintLine(QStringLiteral("error: ") + OneLine(ExceptionMessage(e)));
+        }
+    }
+}
+
+bool TConsoleDebugger::ApplicationIsSuspended(TScriptProject* project)
+{
+    ComPtr<IRemoteDebugApplication> application = project ? project->GetApplication() : nullptr;
+    ComPtr<IEnumRemoteDebugApplicationThreads> threads;
+    if (!application || FAILED(application->EnumThreads(&threads)) || !threads)
+        return false;
+    ComPtr<IRemoteDebugApplicationThread> thread;
+    ULONG fetched = 0;
+    while (SUCCEEDED(threads->Next(1, &thread, &fetched)) && fetched == 1 && thread) {
+        DWORD state = 0;
+        if (SUCCEEDED(thread->GetState(&state)) && (state & THREAD_STATE_SUSPENDED))
+            return true;
+    }
+    return false;
 }
 
 void TConsoleDebugger::StopDebugging()

@@ -43,6 +43,8 @@ private:
     void ShowBreakPosition(const QString& reason);
 
     void AttachProject(TScriptProject* project);
+    // Whether a thread of the project's application is stopped, as the host says.
+    static bool ApplicationIsSuspended(TScriptProject* project);
     void StopDebugging();
     TScriptProject* AttachedProject() const;
 

@@ -7,6 +7,7 @@
 #include "model/DebuggerOptions.h"
 #include "model/SourceManager.h"
 #include "model/orvaldbg/ConsoleDebugger.h"
+#include "platform/platform.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -62,13 +63,23 @@ int Run(QCoreApplication& app, const QString& batchFile, int timeoutMs)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // What the platform has to say (an unusable directory, an application that does not
+    // answer or is cut off) goes to the user at once.
+    bool platformSpoke = false;
+    SetPlatformMessageHandler([&err, &platformSpoke](const QString& message) {
+        platformSpoke = true;
+        err << "orvaldbg: " << message << '\n';
+        err.flush();
+    });
     CreateDebuggerHub();
     CreateSourceManager();
     CreateDebugManager();
     if (!DebugManager) {
-        err << "orvaldbg: the machine debug manager is not available\n";
+        if (!platformSpoke)
+            err << "orvaldbg: the machine debug manager is not available\n";
         FreeSourceManager();
         FreeDebuggerHub();
+        SetPlatformMessageHandler({});
         return 2;
     }
 
@@ -100,6 +111,7 @@ int Run(QCoreApplication& app, const QString& batchFile, int timeoutMs)
     FreeSourceManager();
     FreeDebuggerHub();
     SaveDebuggerOptions();
+    SetPlatformMessageHandler({});
     return status;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/protocol/handshake.h"
 #include "platform/protocol/mdmdirectory.h"
 #include "platform/protocol/status.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,15 +74,35 @@ ComPtr<RemoteApplication> MachineDebugManager::applicationFor(const QString& soc
         if ((*it)->session()->isOpen())
             return *it;
     }
+    if (cutOff_.contains(socketPath)) {
+        *hr = E_ORVAL_LIMIT;
+        return {};
+    }
+    // Connecting follows a symbolic link; only the socket itself, and this user's, will do.
+    if (!mdm::isOwnSocket(socketPath)) {
+        *hr = E_ORVAL_REFUSED;
+        return {};
+    }
     QString why;
     int err = 0;
-    auto session = Session::open(socketPath, kConnectTimeoutMs, &why, &err);
+    const bool wasUnresponsive = unresponsive_.contains(socketPath);
+    auto session = Session::open(socketPath, wasUnresponsive ? kUnresponsiveConnectTimeoutMs : kConnectTimeoutMs,
+                                 &why, &err);
     if (!session) {
         if (err == ECONNREFUSED || err == ENOENT)
             mdm::removeIfStale({ mdm::EntryKind::Application, socketPath, 0 });
-        *hr = err ? E_ORVAL_DISCONNECTED : E_ORVAL_REFUSED;
+        if (err == ETIMEDOUT) {
+            unresponsive_.insert(socketPath);
+            if (!wasUnresponsive)
+                ReportPlatformMessage(QStringLiteral("The application at %1 does not answer; it is not listed until it does.")
+                                      .arg(socketPath));
+        } else {
+            unresponsive_.remove(socketPath);
+        }
+        *hr = err == ETIMEDOUT ? E_ORVAL_TIMEOUT : err ? E_ORVAL_DISCONNECTED : E_ORVAL_REFUSED;
         return {};
     }
+    unresponsive_.remove(socketPath);
     auto app = MakeCom<RemoteApplication>(session);
     // The removal comes from the event loop, after the events the host sent before it
     // went away. The manager outlives the callback: its destructor clears it.
@@ -235,6 +256,9 @@ void MachineDebugManager::applicationGone(const QString& socketPath, RemoteAppli
     ComPtr<MachineDebugManager> keep(this);
     ComPtr<RemoteApplication> app = *it;
     applications_.erase(it);
+    // Not taken up again by the next listing or announcement.
+    if (app->session()->wasCutOff())
+        cutOff_.insert(socketPath);
     app->session()->onClosed = nullptr;
     fireRemove(app.get());
     cookies_.remove(socketPath);

@@ -12,6 +12,7 @@
 #include "platform/protocol/framedconnection.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <list>
 #include <memory>
@@ -34,8 +35,11 @@ public:
     const QString& directory() const { return directory_; }
     QString socketPath() const { return listener_.path(); }
 
-    // Time bound of the hello when connecting to an application.
+    // Time bound of the connect and hello when connecting to an application.
     static constexpr int kConnectTimeoutMs = 2000;
+    // The bound for an application that did not answer the last time, until it does:
+    // a stopped host costs every listing this much, not the full bound.
+    static constexpr int kUnresponsiveConnectTimeoutMs = 250;
 
 private:
     MachineDebugManager() = default;
@@ -66,6 +70,8 @@ private:
     std::list<std::unique_ptr<Announcement>> announcements_;
     QMap<QString, ComPtr<RemoteApplication>> applications_;
     QMap<QString, DWORD> cookies_;
+    QSet<QString> unresponsive_;
+    QSet<QString> cutOff_; // applications that sent more than the debugger takes
     DWORD nextCookie_ = 1;
     ComPtr<ConnectionPoint> events_ = MakeCom<ConnectionPoint>(IID_IMachineDebugManagerEvents);
 };

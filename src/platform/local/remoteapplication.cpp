@@ -140,7 +140,7 @@ HRESULT RemoteApplication::GetRootNode(ComPtr<IDebugApplicationNode>* ppdanRoot)
     if (!rootNode_)
         return E_FAIL;
     *ppdanRoot = session_->node(rootNode_).get();
-    return S_OK;
+    return *ppdanRoot ? S_OK : E_ORVAL_LIMIT;
 }
 
 } // namespace orval::platform

@@ -115,6 +115,10 @@ HRESULT RemoteDocument::GetText(ULONG cCharacterPosition, QString* pcharText, QL
     if (pstaTextAttr)
         pstaTextAttr->clear();
     *pcNumChars = 0;
+    // Asked for more than the debugger takes from one document (a host may claim any
+    // size): refused before anything is read.
+    if (!session_->admitsDocumentText(cMaxChars))
+        return E_ORVAL_LIMIT;
     ULONG pos = cCharacterPosition;
     ULONG left = cMaxChars;
     while (left > 0) {

@@ -82,8 +82,12 @@ HRESULT RemoteNode::EnumChildren(ComPtr<IEnumDebugApplicationNodes>* pperddp)
     const QJsonArray list = r.result.value(QStringLiteral("children")).toArray();
     for (const QJsonValue& v : list) {
         const qint64 id = v.isDouble() ? qint64(v.toDouble()) : 0;
-        if (id > 0 && double(id) == v.toDouble())
-            children.append(ComPtr<IDebugApplicationNode>(session_->node(id).get()));
+        if (id <= 0 || double(id) != v.toDouble())
+            continue;
+        ComPtr<RemoteNode> child = session_->node(id);
+        if (!child)
+            break; // past what the debugger takes from one application
+        children.append(ComPtr<IDebugApplicationNode>(child.get()));
     }
     *pperddp = MakeCom<NodeEnumerator>(children).get();
     return S_OK;
@@ -100,7 +104,7 @@ HRESULT RemoteNode::GetParent(ComPtr<IDebugApplicationNode>* pprddp)
     if (!parent_)
         return E_FAIL;
     *pprddp = session_->node(parent_).get();
-    return S_OK;
+    return *pprddp ? S_OK : E_ORVAL_LIMIT;
 }
 
 HRESULT RemoteNode::FindConnectionPoint(REFIID riid, ComPtr<IConnectionPoint>* ppCP)

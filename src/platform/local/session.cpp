@@ -9,11 +9,14 @@
 #include "platform/local/remotethread.h"
 #include "platform/protocol/handshake.h"
 #include "platform/protocol/status.h"
+#include "platform/platform.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 
 namespace orval::platform {
 
@@ -22,6 +25,22 @@ using protocol::Message;
 namespace {
 std::atomic<int> g_requestTimeoutMs { protocol::kDefaultRequestTimeoutMs };
 constexpr int kUnresponsiveTimeoutMs = 250;
+
+Session::Limits& CurrentLimits()
+{
+    static Session::Limits limits;
+    return limits;
+}
+
+qint64 MonotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 } // namespace
 
 void Session::setRequestTimeout(int ms)
@@ -34,6 +53,81 @@ int Session::requestTimeout()
     return g_requestTimeoutMs;
 }
 
+void Session::setLimits(const Limits& limits)
+{
+    CurrentLimits() = limits;
+}
+
+Session::Limits Session::limits()
+{
+    return CurrentLimits();
+}
+
+QString Session::describe() const
+{
+    const QString name = helloName_.isEmpty() ? QStringLiteral("application") : helloName_;
+    return hostPid_ ? QStringLiteral("%1 (process %2)").arg(name).arg(hostPid_) : name;
+}
+
+void Session::reportOnce(const QString& key, const QString& message)
+{
+    if (reported_.contains(key))
+        return;
+    reported_.insert(key);
+    ReportPlatformMessage(message);
+}
+
+void Session::refill()
+{
+    const Limits& l = CurrentLimits();
+    const qint64 now = MonotonicMs();
+    if (lastRefillMs_ < 0) {
+        eventTokens_ = l.eventBurst;
+        waitTokensMs_ = l.waitBudgetMs;
+    } else {
+        const double seconds = double(now - lastRefillMs_) / 1000.0;
+        eventTokens_ = qMin<double>(l.eventBurst, eventTokens_ + seconds * l.eventsPerSecond);
+        waitTokensMs_ = qMin<double>(l.waitBudgetMs, waitTokensMs_ + double(now - lastRefillMs_) * l.waitRefillPercent / 100.0);
+    }
+    lastRefillMs_ = now;
+}
+
+bool Session::takeEventToken()
+{
+    refill();
+    if (eventTokens_ < 1)
+        return false;
+    eventTokens_ -= 1;
+    return true;
+}
+
+bool Session::admitsNode(qint64 id) const
+{
+    return nodeIds_.contains(id) || nodeIds_.size() < CurrentLimits().nodes;
+}
+
+bool Session::admitsDocumentText(quint64 chars)
+{
+    const quint32 limit = CurrentLimits().documentChars;
+    if (chars <= limit)
+        return true;
+    reportOnce(QStringLiteral("text"),
+               QStringLiteral("%1 has a document of %2 characters; the debugger takes at most %3 from one document.")
+                   .arg(describe())
+                   .arg(chars)
+                   .arg(limit));
+    return false;
+}
+
+void Session::cutOff(const QString& why)
+{
+    if (!isOpen())
+        return;
+    cutOff_ = true;
+    reportOnce(QStringLiteral("cut"), QStringLiteral("%1 is no longer debugged: %2").arg(describe(), why));
+    close();
+}
+
 qint64 handleOf(const QJsonObject& o, const char* key)
 {
     qint64 v = 0;
@@ -43,14 +137,22 @@ qint64 handleOf(const QJsonObject& o, const char* key)
 std::shared_ptr<Session> Session::open(const QString& socketPath, int handshakeTimeoutMs, QString* error,
                                        int* errorNumber)
 {
-    auto connection = protocol::FramedConnection::connectTo(socketPath, error, errorNumber);
+    // One bound for the connect and the hello together.
+    QElapsedTimer timer;
+    timer.start();
+    auto connection = protocol::FramedConnection::connectTo(socketPath, error, errorNumber, handshakeTimeoutMs);
     if (!connection)
         return nullptr;
     Message hello;
+    const int left = int(qMax<qint64>(1, handshakeTimeoutMs - timer.elapsed()));
     if (!protocol::clientHandshake(*connection, QString::fromLatin1(protocol::kRoleDebugger), {},
-                                   QString::fromLatin1(protocol::kRoleApplication), &hello, error,
-                                   handshakeTimeoutMs))
+                                   QString::fromLatin1(protocol::kRoleApplication), &hello, error, left)) {
+        // A peer that took the connection but said nothing for the whole bound is as
+        // unresponsive as one that never took it.
+        if (errorNumber && timer.elapsed() >= handshakeTimeoutMs)
+            *errorNumber = ETIMEDOUT;
         return nullptr;
+    }
     std::shared_ptr<Session> s(new Session);
     s->socketPath_ = socketPath;
     s->hostPid_ = handleOf(hello.body, "pid");
@@ -88,14 +190,36 @@ CallResult Session::call(const QString& op, const QJsonObject& args)
     // Keep ourselves alive: nothing runs during the wait, but the caller may hold the
     // last reference through an object this call is about to release.
     auto keep = shared_from_this();
-    const int bound = unresponsive_ ? kUnresponsiveTimeoutMs : requestTimeout();
+    // A host that answers, but only just inside the bound, would hold the debugger for
+    // as long as it likes: slow replies draw on a budget, and once it is spent calls wait
+    // no longer than what has been refilled.
+    refill();
+    int bound = unresponsive_ ? kUnresponsiveTimeoutMs : requestTimeout();
+    // A prompt reply is always affordable, so a host that recovers is heard again.
+    const qint64 affordable = qMax<qint64>(0, qint64(waitTokensMs_)) + kSlowReplyMs;
+    if (bound < 0 || bound > affordable)
+        bound = int(affordable);
+    if (op == QLatin1String("app.resume") || op == QLatin1String("app.connectDebugger")
+        || op == QLatin1String("app.disconnectDebugger"))
+        seenStopped_ = false;
+    QElapsedTimer waited;
+    waited.start();
     const Message reply = requester_->call(op, args, bound);
+    // A reply costs what it took beyond a prompt one; no reply costs all of the wait.
+    const bool timedOut = reply.status == protocol::status::Timeout;
+    waitTokensMs_ -= timedOut ? waited.elapsed() : qMax<qint64>(0, waited.elapsed() - kSlowReplyMs);
     CallResult r { reply.status, reply.body, reply.message };
     if (reply.status == protocol::status::Timeout) {
         unresponsive_ = true;
+        if (waitTokensMs_ <= 0)
+            reportOnce(QStringLiteral("slow"),
+                       QStringLiteral("%1 does not answer in time; it is treated as unresponsive.").arg(describe()));
     } else {
         unresponsive_ = false;
     }
+    if (requester_->flooded())
+        reportOnce(QStringLiteral("cut"), QStringLiteral("%1 is no longer debugged: it sends more than the debugger can take.")
+                                              .arg(describe()));
     if (!connection_->isOpen())
         noteClosed();
     if (requester_->hasPending() || closedNoticed_)
@@ -113,7 +237,11 @@ void Session::close()
 
 void Session::onReadable()
 {
-    if (!requester_->pump()) {
+    const bool open = requester_->pump();
+    if (requester_->flooded())
+        reportOnce(QStringLiteral("cut"), QStringLiteral("%1 is no longer debugged: it sends more than the debugger can take.")
+                                              .arg(describe()));
+    if (!open) {
         noteClosed();
         // No more reads: a closed socket stays readable forever.
         if (notifier_)
@@ -152,6 +280,12 @@ void Session::deliver()
     while (requester_->takePending(&m)) {
         if (m.kind == Message::Kind::Event) {
             unresponsive_ = false;
+            if (closedNoticed_)
+                continue; // cut off: nothing more of it reaches the sinks
+            if (!takeEventToken()) {
+                cutOff(QStringLiteral("it sends more events than the debugger can take."));
+                continue;
+            }
             try {
                 dispatchEvent(m);
             } catch (...) {
@@ -186,6 +320,11 @@ void Session::dispatchEvent(const Message& event)
         quint32 reason = 0;
         if (!sink || !threadId || !protocol::readUInt32(a, "reason", &reason))
             return;
+        // A host stops once until it is resumed; a second break before that is not a
+        // stop the debugger could act on.
+        if (seenStopped_)
+            return;
+        seenStopped_ = true;
         lastBreakThread = threadId;
         ComPtr<RemoteThread> t = thread(threadId);
         ComPtr<IActiveScriptErrorDebug> error;
@@ -204,6 +343,8 @@ void Session::dispatchEvent(const Message& event)
             return;
         ComPtr<RemoteNode> holdParent(parent);
         ComPtr<RemoteNode> child = node(childId);
+        if (!child)
+            return; // past what the debugger takes from one application
         if (name == QLatin1String("node.added"))
             holdParent->fireAddChild(child.get());
         else
@@ -227,6 +368,14 @@ ComPtr<RemoteNode> Session::node(qint64 id)
         return {};
     if (RemoteNode* p = nodes_.value(id))
         return ComPtr<RemoteNode>(p);
+    if (!admitsNode(id)) {
+        reportOnce(QStringLiteral("nodes"),
+                   QStringLiteral("%1 has more than %2 documents; the debugger does not follow the others.")
+                       .arg(describe())
+                       .arg(CurrentLimits().nodes));
+        return {};
+    }
+    nodeIds_.insert(id);
     auto p = MakeCom<RemoteNode>(shared_from_this(), id);
     nodes_.insert(id, p.get());
     return p;

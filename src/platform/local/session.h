@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -79,6 +80,34 @@ public:
     static void setRequestTimeout(int ms);
     static int requestTimeout();
 
+    // What the debugger takes from one application at most. Past a limit the session
+    // refuses the excess (nodes, text), treats the application as unresponsive (wait
+    // time) or cuts it off (events), and says so once through ReportPlatformMessage.
+    struct Limits {
+        int nodes = 10000;                  // distinct nodes (documents) followed
+        quint32 documentChars = 16u << 20;  // text of one document, UTF-16 units
+        int eventBurst = 20000;             // events delivered to sinks in one burst...
+        int eventsPerSecond = 2000;         // ...and sustained
+        int waitBudgetMs = 10000;           // time spent waiting beyond kSlowReplyMs...
+        int waitRefillPercent = 25;         // ...refilled at this share of wall time
+    };
+    // A reply within this time costs nothing of the wait budget.
+    static constexpr int kSlowReplyMs = 250;
+    static void setLimits(const Limits& limits);
+    static Limits limits();
+
+    // A proxy of a new node is refused past the node limit.
+    bool admitsNode(qint64 id) const;
+    // The text limit of one document; reports the refusal once.
+    bool admitsDocumentText(quint64 chars);
+    // Cuts the application off: reports why, closes the connection; the closed handler
+    // runs as for a host that went away.
+    void cutOff(const QString& why);
+    // How the application is named in messages.
+    QString describe() const;
+    // Whether the connection ended because the application was cut off.
+    bool wasCutOff() const { return cutOff_ || requester_->flooded(); }
+
 private:
     Session() = default;
     void onReadable();
@@ -100,6 +129,19 @@ private:
     // until the host is heard from again, so a frozen host cannot freeze the debugger
     // for the sum of many full time-outs.
     bool unresponsive_ = false;
+    // The application was seen stopped (a break delivered, no resume asked since): a
+    // second break without a resume between is a lie and is dropped.
+    bool seenStopped_ = false;
+    bool cutOff_ = false;
+    // Budgets, as token buckets refilled with the time since they were last looked at.
+    double eventTokens_ = -1;
+    double waitTokensMs_ = -1;
+    qint64 lastRefillMs_ = -1;
+    QSet<QString> reported_;
+    QSet<qint64> nodeIds_; // every node id a proxy was made for
+    void refill();
+    bool takeEventToken();
+    void reportOnce(const QString& key, const QString& message);
 
     QHash<qint64, RemoteNode*> nodes_;
     QHash<qint64, RemoteDocument*> documents_;

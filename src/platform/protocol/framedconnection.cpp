@@ -69,32 +69,65 @@ FramedConnection::~FramedConnection()
         ::close(fd_);
 }
 
-std::unique_ptr<FramedConnection> FramedConnection::connectTo(const QString& path, QString* error, int* errorNumber)
+std::unique_ptr<FramedConnection> FramedConnection::connectTo(const QString& path, QString* error, int* errorNumber,
+                                                             int timeoutMs)
 {
     if (errorNumber)
         *errorNumber = 0;
     sockaddr_un addr;
     if (!makeAddress(path, &addr, error))
         return nullptr;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        if (error)
-            *error = errnoText(errno);
-        return nullptr;
-    }
-    // A local connect either succeeds at once or fails at once (no listener, or its
-    // backlog full); it never waits on a remote machine.
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0) {
+    auto failWith = [&](int fd, int err, const QString& text) -> std::unique_ptr<FramedConnection> {
         if (errorNumber)
-            *errorNumber = errno;
+            *errorNumber = err;
         if (error)
-            *error = errnoText(errno);
-        ::close(fd);
+            *error = text;
+        if (fd >= 0)
+            ::close(fd);
         return nullptr;
+    };
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return failWith(-1, errno, errnoText(errno));
+    // A blocking connect to a local listener whose backlog is full waits until that
+    // process accepts, which a stopped process never does. Non-blocking, the kernel says
+    // EAGAIN instead and offers no readiness to wait for, so the attempt is repeated
+    // with growing pauses until the bound.
+    QElapsedTimer timer;
+    timer.start();
+    int pauseMs = 1;
+    for (;;) {
+        const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        if (rc == 0)
+            break;
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        if (err == EINPROGRESS) {
+            // Not what local sockets do today, but a bounded wait handles it if they do.
+            pollfd pfd { fd, POLLOUT, 0 };
+            const int left = remaining(timer, qMax(timeoutMs, 0));
+            int pr;
+            do {
+                pr = ::poll(&pfd, 1, left);
+            } while (pr < 0 && errno == EINTR);
+            if (pr <= 0)
+                return failWith(fd, ETIMEDOUT, QStringLiteral("the peer does not accept connections in time"));
+            int soError = 0;
+            socklen_t len = sizeof(soError);
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) < 0)
+                soError = errno;
+            if (soError != 0)
+                return failWith(fd, soError, errnoText(soError));
+            break;
+        }
+        if (err != EAGAIN)
+            return failWith(fd, err, errnoText(err));
+        const int left = remaining(timer, qMax(timeoutMs, 0));
+        if (left == 0)
+            return failWith(fd, ETIMEDOUT, QStringLiteral("the peer does not accept connections in time"));
+        ::poll(nullptr, 0, qMin(pauseMs, left));
+        pauseMs = qMin(pauseMs * 2, 50);
     }
     return std::make_unique<FramedConnection>(fd);
 }
@@ -175,17 +208,19 @@ bool FramedConnection::send(const Message& message, int timeoutMs)
     return true;
 }
 
-FramedConnection::ReadStatus FramedConnection::readAvailable()
+FramedConnection::ReadStatus FramedConnection::readAvailable(qsizetype maxBytes)
 {
     if (!isOpen())
         return ReadStatus::Closed;
     char buf[64 * 1024];
     bool eof = false;
+    qsizetype taken = 0;
     for (;;) {
         const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
         if (n > 0) {
             decoder_.append(buf, n);
-            if (n < ssize_t(sizeof(buf)))
+            taken += n;
+            if (n < ssize_t(sizeof(buf)) || (maxBytes >= 0 && taken >= maxBytes))
                 break;
             continue;
         }
@@ -249,7 +284,8 @@ FramedConnection::WaitResult FramedConnection::waitMessage(Message* out, int tim
             return WaitResult::Closed;
         }
         if (rc > 0) {
-            if (readAvailable() == ReadStatus::Closed && !hasMessage())
+            // In slices, so that the bound is checked again while a peer floods.
+            if (readAvailable(1 << 20) == ReadStatus::Closed && !hasMessage())
                 return WaitResult::Closed;
             continue;
         }
@@ -325,18 +361,25 @@ bool LocalListener::listen(const QString& path, QString* error)
     return true;
 }
 
-std::unique_ptr<FramedConnection> LocalListener::accept(QString* error)
+std::unique_ptr<FramedConnection> LocalListener::accept(QString* error, int* errorNumber)
 {
+    if (errorNumber)
+        *errorNumber = 0;
     if (fd_ < 0)
         return nullptr;
     for (;;) {
         const int cfd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (cfd >= 0)
             return std::make_unique<FramedConnection>(cfd);
-        if (errno == EINTR)
+        const int err = errno;
+        if (err == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK && error)
-            *error = errnoText(errno);
+        if (err != EAGAIN && err != EWOULDBLOCK) {
+            if (error)
+                *error = errnoText(err);
+            if (errorNumber)
+                *errorNumber = err;
+        }
         return nullptr;
     }
 }

@@ -23,6 +23,11 @@ namespace orval::protocol {
 // treated as dead and the connection is closed.
 inline constexpr int kSendTimeoutMs = 5000;
 
+// Default bound of a connect: a listener that does not take the connection in this time
+// (a stopped or hung process whose queue of pending connections is full) is treated as
+// unresponsive, as a peer that does not answer a request.
+inline constexpr int kConnectTimeoutMs = 2000;
+
 class FramedConnection {
 public:
     enum class ReadStatus { Ok, Closed };
@@ -34,9 +39,12 @@ public:
     FramedConnection(const FramedConnection&) = delete;
     FramedConnection& operator=(const FramedConnection&) = delete;
 
-    // Connects to a listening socket at path; null with a reason (and the errno) on
-    // failure. ECONNREFUSED means nobody listens there any more.
-    static std::unique_ptr<FramedConnection> connectTo(const QString& path, QString* error, int* errorNumber = nullptr);
+    // Connects to a listening socket at path, waiting at most timeoutMs (0: one attempt)
+    // for a listener whose queue is full; never blocks beyond that. Null with a reason
+    // (and the errno) on failure: ECONNREFUSED means nobody listens there any more,
+    // ETIMEDOUT that the listener did not take the connection in time.
+    static std::unique_ptr<FramedConnection> connectTo(const QString& path, QString* error, int* errorNumber = nullptr,
+                                                       int timeoutMs = kConnectTimeoutMs);
 
     int fd() const { return fd_; }
     bool isOpen() const;
@@ -46,11 +54,12 @@ public:
     // Any thread. On failure the connection is closed.
     bool send(const Message& message, int timeoutMs = kSendTimeoutMs);
 
-    // Reads what the socket has without blocking and decodes complete frames into the
-    // incoming queue. Closed when the peer closed, the socket failed, or a frame was
-    // malformed or too large (the connection is then closed; messages decoded before
-    // the fault stay in the queue).
-    ReadStatus readAvailable();
+    // Reads what the socket has without blocking, at most about maxBytes (< 0: all of
+    // it) so that a peer that writes without pause cannot keep the reader in here, and
+    // decodes complete frames into the incoming queue. Closed when the peer closed, the
+    // socket failed, or a frame was malformed or too large (the connection is then
+    // closed; messages decoded before the fault stay in the queue).
+    ReadStatus readAvailable(qsizetype maxBytes = -1);
     // Takes the oldest decoded message.
     bool takeMessage(Message* out);
     bool hasMessage() const { return !incoming_.empty(); }
@@ -90,8 +99,9 @@ public:
     int fd() const { return fd_; }
     QString path() const { return path_; }
 
-    // A pending connection, or null when none is waiting (non-blocking).
-    std::unique_ptr<FramedConnection> accept(QString* error = nullptr);
+    // A pending connection, or null when none is waiting (non-blocking) or accepting
+    // failed (the reason and errno then, e.g. EMFILE when out of descriptors).
+    std::unique_ptr<FramedConnection> accept(QString* error = nullptr, int* errorNumber = nullptr);
 
     // Stops listening and removes the socket file.
     void close();

@@ -116,12 +116,17 @@ QList<Entry> listEntries(const QString& directory, EntryKind kind)
         e.kind = kind;
         e.path = dir.filePath(file);
         e.pid = m.captured(2).toLongLong();
-        struct stat st;
-        if (::lstat(QFile::encodeName(e.path).constData(), &st) < 0 || !S_ISSOCK(st.st_mode))
+        if (!isOwnSocket(e.path))
             continue;
         result.append(e);
     }
     return result;
+}
+
+bool isOwnSocket(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 bool processAlive(qint64 pid)
@@ -141,10 +146,11 @@ bool removeIfStale(const Entry& entry)
     if (!stale) {
         // The pid may have been reused by another program; a socket nobody listens on
         // is dead either way. A live owner that is still setting up has bound and
-        // listened in one step, so a refused connect is final.
+        // listened in one step, so a refused connect is final. One attempt only: a
+        // listener whose queue is full is alive, only busy or stopped.
         QString ignored;
         int err = 0;
-        auto probe = FramedConnection::connectTo(entry.path, &ignored, &err);
+        auto probe = FramedConnection::connectTo(entry.path, &ignored, &err, 0);
         stale = !probe && err == ECONNREFUSED;
     }
     if (stale)

@@ -34,6 +34,10 @@ QString newSocketPath(const QString& directory, EntryKind kind);
 // The sockets of one kind in the directory, in name order.
 QList<Entry> listEntries(const QString& directory, EntryKind kind);
 
+// True when the path itself (not what a symbolic link there points to) is a socket that
+// belongs to this user: the only kind of entry anyone connects to.
+bool isOwnSocket(const QString& path);
+
 // True when a process with this pid exists (also when it belongs to someone else).
 bool processAlive(qint64 pid);
 

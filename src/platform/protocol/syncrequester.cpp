@@ -11,6 +11,11 @@ void SyncRequester::keep(Message&& m)
     // A late reply to a call that already timed out has nobody to go to.
     if (m.kind == Message::Kind::Reply)
         return;
+    if (pending_.size() >= kMaxPendingMessages) {
+        flooded_ = true;
+        connection_.close();
+        return;
+    }
     pending_.push_back(std::move(m));
 }
 
@@ -21,8 +26,13 @@ Message SyncRequester::call(const QString& op, const QJsonObject& args, int time
         return Message::reply(id, status::Disconnected, {}, QStringLiteral("connection to the script host is closed"));
     QElapsedTimer timer;
     timer.start();
+    bool first = true;
     for (;;) {
         const qint64 left = timeoutMs < 0 ? -1 : qMax<qint64>(0, timeoutMs - timer.elapsed());
+        // A peer that keeps sending other messages does not stretch the bound.
+        if (left == 0 && !first)
+            return Message::reply(id, status::Timeout, {}, QStringLiteral("%1: no answer from the script host in time").arg(op));
+        first = false;
         Message m;
         switch (connection_.waitMessage(&m, int(left))) {
         case FramedConnection::WaitResult::Timeout:
@@ -46,11 +56,11 @@ Message SyncRequester::call(const QString& op, const QJsonObject& args, int time
 
 bool SyncRequester::pump()
 {
-    const bool open = connection_.readAvailable() == FramedConnection::ReadStatus::Ok;
+    const bool open = connection_.readAvailable(kPumpBytes) == FramedConnection::ReadStatus::Ok;
     Message m;
     while (connection_.takeMessage(&m))
         keep(std::move(m));
-    return open;
+    return open && connection_.isOpen();
 }
 
 bool SyncRequester::takePending(Message* out)

@@ -18,17 +18,22 @@ bool announceTo(const proto::mdm::Entry& entry, const QString& op, const Announc
 {
     QString why;
     int err = 0;
-    auto connection = proto::FramedConnection::connectTo(entry.path, &why, &err);
+    // The connect, the hello and the reply share one bound: a stopped debugger must not
+    // hold the script at its start or its end.
+    QElapsedTimer timer;
+    timer.start();
+    if (!proto::mdm::isOwnSocket(entry.path))
+        return false;
+    auto connection = proto::FramedConnection::connectTo(entry.path, &why, &err, waitMs);
     if (!connection) {
         if (err == ECONNREFUSED || err == ENOENT)
             proto::mdm::removeIfStale(entry);
         return false;
     }
-    QElapsedTimer timer;
-    timer.start();
     QJsonObject helloFields{{QStringLiteral("name"), a.applicationName}};
+    const int helloMs = int(qMax<qint64>(1, waitMs - timer.elapsed()));
     if (!proto::clientHandshake(*connection, QString::fromLatin1(proto::kRoleApplication), helloFields,
-                                QString::fromLatin1(proto::kRoleDebugger), nullptr, &why, waitMs))
+                                QString::fromLatin1(proto::kRoleDebugger), nullptr, &why, helloMs))
         return false;
     const QJsonObject args{
         {QStringLiteral("socket"), a.socketPath},

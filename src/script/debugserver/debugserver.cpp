@@ -50,6 +50,11 @@ bool DebugServer::stopped() const
     return core_->stopped();
 }
 
+void DebugServer::abortStop()
+{
+    core_->abortStop();
+}
+
 void DebugServer::shutdown()
 {
     core_->shutdown();

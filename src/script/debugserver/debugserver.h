@@ -31,6 +31,10 @@ public:
         // Called (interpreter thread) when an error is offered just in time, before the wait.
         std::function<void()> onJustInTimeOffer;
         int announceWaitMs = 2000; // bound of each debugger's acknowledgement
+        // The host stops at the first statement once a debugger connects (//X): until that
+        // stop has come, the script thread counts as stopped, so a debugger that attaches
+        // knows a break is on its way.
+        bool breakFirst = false;
     };
 
     // Installs itself as the engine's debug listener. The engine must outlive the server.
@@ -54,6 +58,10 @@ public:
     bool debuggerConnected() const;
     // True while the script is stopped in a break (for time limits that leave that time out).
     bool stopped() const;
+
+    // Ends a stop in a debugger as the debugger's Abort would, so that a host that is
+    // asked to end (a signal) is not held by it. Any thread.
+    void abortStop();
 
     // Ends publishing: removes the socket, tells the debuggers the application is gone,
     // closes every connection. Called at the end of the script; also done by the destructor.

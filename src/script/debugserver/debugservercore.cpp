@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -23,8 +24,27 @@ using proto::Message;
 namespace {
 
 constexpr int kHelloTimeoutMs = 3000;
+// Connections served at once; more are refused, so that peers that connect and hold cannot
+// use up the process's descriptors.
+constexpr size_t kMaxConnections = 32;
+// How long the server thread waits for a peer to take a message: its debugger, then any
+// other peer. The script waits longer for its debugger only, and not at all for others.
+constexpr int kServerSendToDebuggerMs = 1000;
+constexpr int kServerSendToOtherMs = 200;
+// After the process ran out of descriptors, the listener is left alone this long.
+constexpr int kAcceptPauseMs = 200;
 constexpr int kPollSliceMs = 200;
 constexpr int kRemovedWaitMs = 500;
+
+// Every request gets exactly one reply: one that would not fit in a frame is replaced by
+// a failure that says so, instead of leaving the debugger to wait for nothing.
+Message fitting(const Message& reply)
+{
+    if (quint32(proto::frameMessage(reply).size() - 4) <= proto::kMaxFrameSize)
+        return reply;
+    return Message::reply(reply.id, proto::status::Fail, {},
+                          QStringLiteral("the reply is larger than a frame may be; ask for less"));
+}
 
 qint64 monotonicMs()
 {
@@ -59,7 +79,8 @@ void DebugServerCore::addDocument(Document* document)
     if (published_) {
         broadcast(Message::event(QStringLiteral("node.added"),
                                  {{QStringLiteral("parent"), double(DocumentTree::kRootNode)},
-                                  {QStringLiteral("node"), double(node)}}));
+                                  {QStringLiteral("node"), double(node)}}),
+                  /*fromScript=*/true);
     }
 }
 
@@ -90,7 +111,7 @@ bool DebugServerCore::publish(QString* error)
     quit_ = false;
     published_ = true;
     serverThread_ = std::thread([this] { serve(); });
-    announceAdded({directory_, socketPath_, options_.applicationName}, options_.announceWaitMs);
+    acknowledged_ = announceAdded({directory_, socketPath_, options_.applicationName}, options_.announceWaitMs);
     return true;
 }
 
@@ -133,6 +154,18 @@ void DebugServerCore::breakAtNextStatement()
     controller_.causeBreak();
 }
 
+void DebugServerCore::abortStop()
+{
+    bool abortEvaluation = false;
+    {
+        std::lock_guard lock(mutex_);
+        abortEvaluation = evaluationRunning_;
+    }
+    if (abortEvaluation)
+        controller_.abortEvaluation();
+    loop_.resume(ResumeAction::Abort);
+}
+
 bool DebugServerCore::debuggerConnected() const
 {
     std::lock_guard lock(mutex_);
@@ -169,14 +202,16 @@ void DebugServerCore::serve()
         fds.clear();
         polled.clear();
         fds.push_back({wakePipe_[0], POLLIN, 0});
-        fds.push_back({listener_.fd(), POLLIN, 0});
+        // A listener that cannot be served (no descriptors left) would wake the poll at once,
+        // again and again.
+        fds.push_back({monotonicMs() < acceptPausedUntil_ ? -1 : listener_.fd(), POLLIN, 0});
         {
             std::lock_guard lock(mutex_);
             polled = connections_;
         }
         for (auto& c : polled)
             fds.push_back({c->link->fd(), POLLIN, 0});
-        const int rc = ::poll(fds.data(), nfds_t(fds.size()), kPollSliceMs);
+        const int rc = ::poll(fds.data(), nfds_t(fds.size()), acceptPausedUntil_ ? kAcceptPauseMs : kPollSliceMs);
         if (quit_)
             break;
         if (rc < 0)
@@ -203,11 +238,16 @@ void DebugServerCore::serve()
 
 void DebugServerCore::acceptPending()
 {
+    acceptPausedUntil_ = 0;
     for (;;) {
         QString why;
-        std::unique_ptr<proto::FramedConnection> link = listener_.accept(&why);
-        if (!link)
+        int err = 0;
+        std::unique_ptr<proto::FramedConnection> link = listener_.accept(&why, &err);
+        if (!link) {
+            if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM)
+                acceptPausedUntil_ = monotonicMs() + kAcceptPauseMs;
             return;
+        }
         // Another user's process is refused before anything it sent is read.
         if (!proto::CheckPeerCredentials(link->fd(), ::geteuid(), &why)) {
             link->send(Message::hello(QString::fromLatin1(proto::kRoleApplication), {}, proto::status::Refused,
@@ -216,10 +256,17 @@ void DebugServerCore::acceptPending()
             link->close();
             continue;
         }
+        std::lock_guard lock(mutex_);
+        if (connections_.size() >= kMaxConnections) {
+            link->send(Message::hello(QString::fromLatin1(proto::kRoleApplication), {}, proto::status::Refused,
+                                      QStringLiteral("too many connections")),
+                       0);
+            link->close();
+            continue;
+        }
         auto c = std::make_shared<Connection>();
         c->link = std::shared_ptr<proto::FramedConnection>(link.release());
         c->helloDeadline = monotonicMs() + kHelloTimeoutMs;
-        std::lock_guard lock(mutex_);
         connections_.push_back(c);
     }
 }
@@ -244,15 +291,18 @@ void DebugServerCore::greet(const ConnectionPtr& c, const Message& hello)
 {
     QString why;
     if (!proto::validateHello(hello, QString::fromLatin1(proto::kRoleDebugger), &why)) {
-        c->link->send(Message::hello(QString::fromLatin1(proto::kRoleApplication), {}, proto::status::Refused, why), 500);
+        c->link->send(Message::hello(QString::fromLatin1(proto::kRoleApplication), {}, proto::status::Refused, why),
+                      kServerSendToOtherMs);
         c->link->close();
         return;
     }
     c->greeted = true;
     c->helloDeadline = 0;
-    c->link->send(Message::hello(QString::fromLatin1(proto::kRoleApplication),
-                                 {{QStringLiteral("name"), options_.applicationName},
-                                  {QStringLiteral("pid"), double(QCoreApplication::applicationPid())}}));
+    sendTo(c,
+           Message::hello(QString::fromLatin1(proto::kRoleApplication),
+                          {{QStringLiteral("name"), options_.applicationName},
+                           {QStringLiteral("pid"), double(QCoreApplication::applicationPid())}}),
+           /*fromScript=*/false);
 }
 
 void DebugServerCore::drop(const ConnectionPtr& c)
@@ -299,7 +349,7 @@ void DebugServerCore::clearBreakpoints()
     }
 }
 
-void DebugServerCore::broadcast(const Message& event)
+void DebugServerCore::broadcast(const Message& event, bool fromScript)
 {
     std::vector<ConnectionPtr> targets;
     {
@@ -308,8 +358,20 @@ void DebugServerCore::broadcast(const Message& event)
     }
     for (auto& c : targets) {
         if (c->greeted)
-            c->link->send(event);
+            sendTo(c, event, fromScript);
     }
+}
+
+bool DebugServerCore::sendTo(const ConnectionPtr& c, const Message& m, bool fromScript)
+{
+    const bool debugger = isDebugger(c);
+    const int bound = debugger ? (fromScript ? proto::kSendTimeoutMs : kServerSendToDebuggerMs)
+                               : (fromScript ? 0 : kServerSendToOtherMs);
+    if (c->link->send(m, bound))
+        return true;
+    // A failed send closed the connection; the server thread drops it when it next looks.
+    wake();
+    return false;
 }
 
 void DebugServerCore::handleRequest(const ConnectionPtr& c, const Message& request)
@@ -320,17 +382,19 @@ void DebugServerCore::handleRequest(const ConnectionPtr& c, const Message& reque
             stopRequester_ = c;
             Message reply = stopOps_.dispatch(request);
             stopRequester_.reset();
-            c->link->send(reply);
+            sendTo(c, fitting(reply), /*fromScript=*/true);
         });
         if (!posted)
-            c->link->send(Message::reply(request.id, proto::status::Stale, {},
-                                         QStringLiteral("the application is not stopped; handles of the last stop are gone")));
+            sendTo(c,
+                   Message::reply(request.id, proto::status::Stale, {},
+                                  QStringLiteral("the application is not stopped; handles of the last stop are gone")),
+                   /*fromScript=*/false);
         return;
     }
     current_ = c;
     Message reply = serverOps_.dispatch(request);
     current_.reset();
-    c->link->send(reply);
+    sendTo(c, fitting(reply), /*fromScript=*/false);
 }
 
 // ---------------------------------------------------------------- interpreter thread
@@ -346,10 +410,13 @@ ResumeAction DebugServerCore::onBreak(const BreakInfo& info)
         // Entering the stop under the same lock the server thread takes to forget a
         // debugger, so a debugger that goes away now still resumes this stop.
         std::lock_guard lock(mutex_);
-        if (!debugger_)
+        if (!debugger_) {
+            firstStopSeen_ = true;
             return ResumeAction::Continue;
+        }
         debugger = debugger_;
         loop_.enter();
+        firstStopSeen_ = true; // stopped() answers from here on
     }
     buildFrames();
 
@@ -425,6 +492,10 @@ void DebugServerCore::offerJustInTime()
             return;
         }
     }
+    // Only a debugger that took the announcement can come to attach; the script does not
+    // wait on one that did not answer (stopped, hung, gone).
+    if (acknowledged_ == 0)
+        return;
     if (options_.onJustInTimeOffer)
         options_.onJustInTimeOffer();
     waitForDebugger(options_.jitWaitMs);

@@ -38,6 +38,7 @@ public:
     void breakAtNextStatement();
     bool debuggerConnected() const;
     bool stopped() const { return loop_.stopped(); }
+    void abortStop();
     void shutdown();
     QString socketPath() const { return socketPath_; }
 
@@ -80,7 +81,11 @@ private:
     void handleRequest(const ConnectionPtr& c, const protocol::Message& request);
     void drop(const ConnectionPtr& c);
     void debuggerGone();
-    void broadcast(const protocol::Message& event);
+    void broadcast(const protocol::Message& event, bool fromScript);
+    // Sends with a bound that depends on who waits for whom: the script waits only on its
+    // debugger, and the server thread never long on anyone. A peer that does not take the
+    // message in time loses its connection.
+    bool sendTo(const ConnectionPtr& c, const protocol::Message& m, bool fromScript);
     void wake();
 
     // --- requests (requests.cpp) ---
@@ -114,8 +119,10 @@ private:
     QString directory_;
     QString socketPath_;
     bool published_ = false;
+    int acknowledged_ = 0; // debuggers that answered this application's announcement
     std::thread serverThread_;
     std::atomic<bool> quit_{false};
+    qint64 acceptPausedUntil_ = 0; // server thread: out of descriptors, accept later
     int wakePipe_[2] = {-1, -1};
 
     mutable std::mutex mutex_;
@@ -131,6 +138,7 @@ private:
     std::map<qint64, PropertyEntry> properties_;
     ConnectionPtr stopRequester_; // the connection whose request the stop work answers
     bool jitOffered_ = false;
+    std::atomic<bool> firstStopSeen_{false};
 
     protocol::RequestDispatcher serverOps_;
     protocol::RequestDispatcher stopOps_;

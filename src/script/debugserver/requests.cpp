@@ -21,7 +21,9 @@ using proto::StatusError;
 namespace {
 
 constexpr qint64 kThread = 1;
-constexpr qint64 kMaxTextChunk = 4 * 1024 * 1024; // UTF-16 units per doc.text reply
+// UTF-16 units per doc.text reply: even when every one needs a six-byte JSON escape and
+// its attribute, the reply stays well inside the frame limit.
+constexpr qint64 kMaxTextChunk = 1024 * 1024;
 
 [[noreturn]] void stale(const char* what)
 {
@@ -104,7 +106,7 @@ void DebugServerCore::registerServerOps()
         requireThread(args);
         return Outcome::ok({{QStringLiteral("systemId"), double(systemThreadId_)},
                             {QStringLiteral("description"), QStringLiteral("Script thread")},
-                            {QStringLiteral("state"), loop_.stopped() ? 2 : 1}});
+                            {QStringLiteral("state"), loop_.stopped() || (options_.breakFirst && !firstStopSeen_) ? 2 : 1}});
     });
 
     ops.add(QStringLiteral("thread.frames"), [this](const Args& args) {
@@ -395,11 +397,12 @@ void DebugServerCore::runEvaluation(qint64 handle, const ConnectionPtr& starter)
     if (!result)
         result = Ref<DebugProperty>(new TextProperty(e.text, QStringLiteral("Error"), QStringLiteral("No result"), true));
     const qint64 property = registerProperty(result, e.frame);
-    starter->link->send(Message::event(
-        QStringLiteral("expr.complete"),
-        {{QStringLiteral("expr"), double(handle)},
-         {QStringLiteral("status"), aborted ? double(proto::status::Abort) : 0.0},
-         {QStringLiteral("property"), propertyRecord(property, *result, e.radix)}}));
+    sendTo(starter,
+           Message::event(QStringLiteral("expr.complete"),
+                          {{QStringLiteral("expr"), double(handle)},
+                           {QStringLiteral("status"), aborted ? double(proto::status::Abort) : 0.0},
+                           {QStringLiteral("property"), propertyRecord(property, *result, e.radix)}}),
+           /*fromScript=*/true);
 }
 
 qint64 DebugServerCore::registerProperty(const Ref<DebugProperty>& property, qint64 frame)

@@ -200,9 +200,15 @@ protected:
 
 TEST_F(EngineHost, FindsARunningHostAndOpensItsUnits)
 {
-    const QString path = WriteScript(QStringLiteral("WScript.Sleep 20000\n"), QStringLiteral("sleeper.vbs"));
+    const QString path = WriteScript(QStringLiteral("WScript.Sleep 120000\n"), QStringLiteral("sleeper.vbs"));
     StartHost(path);
     // The host publishes itself; a debug manager created afterwards finds it by enumeration.
+    // A host that starts slowly on a loaded machine is waited for by its socket, so the
+    // bound below is about finding it, not about how long it took to start.
+    const QString mdm = QFile::decodeName(qgetenv("ORVAL_MDM_DIR"));
+    ASSERT_TRUE(WaitFor([&] { return !QDir(mdm).entryList({QStringLiteral("app-*.sock")}, QDir::System).isEmpty(); },
+                        120000))
+        << m_process.readAll().toStdString();
     ASSERT_TRUE(WaitFor([&] {
         CreateDebugManager();
         if (DebugManager && !DebugManager->Projects().isEmpty())
@@ -217,10 +223,10 @@ TEST_F(EngineHost, FindsARunningHostAndOpensItsUnits)
     EXPECT_FALSE(unit->Name().isEmpty());
     QString text;
     project->GetUnitText(unit, text);
-    EXPECT_EQ(text, QStringLiteral("WScript.Sleep 20000\n"));
+    EXPECT_EQ(text, QStringLiteral("WScript.Sleep 120000\n"));
     QStringList lines;
     project->LoadUnitText(unit, lines);
-    EXPECT_EQ(lines, QStringList{"WScript.Sleep 20000"});
+    EXPECT_EQ(lines, QStringList{"WScript.Sleep 120000"});
     QString name;
     project->GetName(name);
     EXPECT_FALSE(name.isEmpty());

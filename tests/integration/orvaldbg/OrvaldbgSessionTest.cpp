@@ -264,14 +264,43 @@ TEST_F(OrvaldbgSession, AttachToARunningScriptAndPauseIt)
     EXPECT_TRUE(QString::fromUtf8(host.readAll()).contains("stopped after "));
 }
 
+// A host started with //X waits for a debugger and stops at its first statement for it:
+// attaching shows that stop, and the commands that need one work at once.
+TEST_F(OrvaldbgSession, AttachShowsTheFirstStopOfAHostThatWaitsForADebugger)
+{
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVAL_MDM_DIR", m_dir.filePath("mdm"));
+    env.insert("ORVAL_REGISTRY_FILE", m_dir.filePath("registry.json"));
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(BinDir + "/cscript", {"//Nologo", "//X", Script("calls.vbs")});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (QDir(m_dir.filePath("mdm")).entryList({"app-*.sock"}, QDir::System).isEmpty() && clock.elapsed() < 60000)
+        QThread::msleep(20);
+
+    TSessionResult r = Run({"apps", "attach 1", "where", "continue", "quit"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output.toStdString();
+    const int stop = r.Find("stopped at calls.vbs:");
+    EXPECT_NE(stop, -1) << r.Output.toStdString();
+    EXPECT_NE(r.Find("1: Global code at calls.vbs:", stop), -1) << r.Output.toStdString();
+    const bool finished = host.waitForFinished(20000);
+    if (!finished)
+        host.kill();
+    EXPECT_TRUE(finished) << "the script stayed stopped";
+}
+
 // The sample scripts a new user debugs first, with what their comments suggest trying.
 TEST_F(OrvaldbgSession, TheExamplesStopWhereTheirCommentsSay)
 {
     const QString vbsLoop = ExampleDir + "/vbscript/loop.vbs", jsLoop = ExampleDir + "/jscript/loop.js";
     const QString vbsError = ExampleDir + "/vbscript/error.vbs", jsError = ExampleDir + "/jscript/error.js";
+    // The examples ship with the program: one that is missing is a failure, not a reason
+    // to test nothing.
     for (const QString& f : {vbsLoop, jsLoop, vbsError, jsError})
-        if (!QFileInfo::exists(f))
-            GTEST_SKIP() << "examples missing";
+        ASSERT_TRUE(QFileInfo::exists(f)) << "example missing: " << f.toStdString();
 
     TSessionResult r = Run({"launch " + vbsLoop, "break loop.vbs:18 if start = 27", "continue", "print start",
                             "print steps", "watch longest", "quit"});

@@ -76,6 +76,8 @@ TEST_P(LanguageSuite, PrintsWhatItExpects)
         if (m.hasMatch())
             expected << m.captured(1).trimmed();
     }
+    // A script that expects nothing would pass whatever it printed.
+    ASSERT_FALSE(expected.isEmpty()) << "a suite script must expect something";
 
     static const bool registered = [] {
         registerHostObjects(ObjectFactory::instance());

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/stat.h>
+
+#include "FakeEnumerators.h"
+#include "platform/platform.h"
 #include "util/html_util.h"
 
 using namespace enginetest;
@@ -177,23 +181,37 @@ TEST_F(ProjectUnits, LineMapFollowsTheOpenSource)
     EXPECT_EQ(Project->GetUnitParser(nullptr), nullptr);
 }
 
-TEST_F(ProjectUnits, LoadUnitTextPrefersTheFile)
+TEST_F(ProjectUnits, LoadUnitTextShowsWhatTheHostSentAndTheFileOnlyWhenItHoldsThatText)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("disk.vbs"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("from\r\ndisk\r\n");
-    file.close();
-    ComPtr<FakeDocument> onDisk = App->AddDocument(QStringLiteral("disk.vbs"), QUrl::fromLocalFile(path).toString(),
-                                                   QStringLiteral("from document"));
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    // The file holds the document's text: shown as the file has it, tabs included.
+    const QString same = write(QStringLiteral("same.vbs"), "a\tb\r\ndisk\r\n");
+    // A file the document names but whose text is another (what a host could use to make
+    // the debugger show any file the user can read).
+    const QString other = write(QStringLiteral("other.vbs"), "secret\n");
+    // A FIFO: opening it to read would wait for a writer.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.vbs"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    App->AddDocument(QStringLiteral("same.vbs"), QUrl::fromLocalFile(same).toString(), QStringLiteral("a\tb\r\ndisk\r\n"));
+    App->AddDocument(QStringLiteral("other.vbs"), QUrl::fromLocalFile(other).toString(), QStringLiteral("from document"));
+    App->AddDocument(QStringLiteral("fifo.vbs"), QUrl::fromLocalFile(fifo).toString(), QStringLiteral("from pipe doc"));
     Project = new TOrvalProject(App.get(), Sink.get());
     Project->Open();
-    TKyUnit* diskUnit = Project->Units()[2];
-    EXPECT_EQ(diskUnit->FileName(), path);
+    ASSERT_EQ(Project->Units().size(), 5);
+    EXPECT_EQ(Project->Units()[2]->FileName(), same);
     QStringList lines;
-    Project->LoadUnitText(diskUnit, lines);
-    EXPECT_EQ(lines, (QStringList{"from", "disk"}));
+    Project->LoadUnitText(Project->Units()[2], lines);
+    EXPECT_EQ(lines, (QStringList{"a\tb", "disk"}));
+    Project->LoadUnitText(Project->Units()[3], lines);
+    EXPECT_EQ(lines, QStringList{"from document"});
+    Project->LoadUnitText(Project->Units()[4], lines);
+    EXPECT_EQ(lines, QStringList{"from pipe doc"});
     Project->LoadUnitText(Project->Units()[1], lines);
     EXPECT_EQ(lines, (QStringList{"var x = 1;", "x++;", "x--;"}));
 }
@@ -210,4 +228,86 @@ TEST_F(ProjectUnits, CloseEndsDebuggingAndDropsUnitsSilently)
     EXPECT_EQ(App->Root->NodeEvents()->SinkCount(), 0);
     EXPECT_EQ(Main->TextEvents()->SinkCount(), 0);
     EXPECT_EQ(ProjectCount(), 0);
+}
+
+namespace {
+
+// A node of a tree that never ends: every node, when asked, has two new children, each
+// with a document of its own. Counts how often nodes were asked for their children.
+class EndlessNode : public FakeNode {
+public:
+    EndlessNode(FakeLogPtr log, std::shared_ptr<int> asked)
+        : FakeNode(log, QStringLiteral("endless"), new FakeDocument(log, QStringLiteral("endless"), QString(), QStringLiteral("x")))
+        , m_asked(std::move(asked))
+        , m_log(std::move(log))
+    {
+    }
+    HRESULT EnumChildren(ComPtr<IEnumDebugApplicationNodes>* out) override
+    {
+        ++*m_asked;
+        if (Children.isEmpty()) {
+            AddChild(new EndlessNode(m_log, m_asked), false);
+            AddChild(new EndlessNode(m_log, m_asked), false);
+        }
+        return FakeNode::EnumChildren(out);
+    }
+
+private:
+    std::shared_ptr<int> m_asked;
+    FakeLogPtr m_log;
+};
+
+// A node that lists itself among its children, once per question.
+class SelfListingNode : public FakeNode {
+public:
+    using FakeNode::FakeNode;
+    int Asked = 0;
+    HRESULT EnumChildren(ComPtr<IEnumDebugApplicationNodes>* out) override
+    {
+        ++Asked;
+        QList<ComPtr<IDebugApplicationNode>> children{ComPtr<IDebugApplicationNode>(this)};
+        *out = new FakeEnum<IEnumDebugApplicationNodes, ComPtr<IDebugApplicationNode>>(children);
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProjectUnits, ATreeThatNeverEndsIsWalkedOnlyUpToTheUnitLimit)
+{
+    QStringList messages;
+    const PlatformMessageHandler previous = SetPlatformMessageHandler([&](const QString& m) { messages << m; });
+    auto asked = std::make_shared<int>(0);
+    ComPtr<EndlessNode> endless(new EndlessNode(Log, asked));
+    App->Root->AddChild(endless.get(), false);
+    Project = new TOrvalProject(App.get(), Sink.get());
+    Project->Open();
+    SetPlatformMessageHandler(previous);
+    // Main, lib and the endless part, cut at one application's limit of units, or at the
+    // limit of time for listing them on a slow machine; either way it ends, and says so.
+    const qsizetype units = Project->Units().size();
+    EXPECT_LE(units, 10000);
+    EXPECT_GT(units, 100);
+    EXPECT_LE(*asked, 10000);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("cscript has more than 10000 scripts"))
+                || messages[0].startsWith(QStringLiteral("cscript takes too long to list its scripts")))
+        << messages[0].toStdString();
+    // Later announcements past the limit make no unit either, and say nothing again.
+    if (units == 10000) {
+        App->AddDocument(QStringLiteral("late"), QString(), QStringLiteral("l"), nullptr, true);
+        EXPECT_EQ(Project->Units().size(), 10000);
+        EXPECT_EQ(messages.size(), 1);
+    }
+}
+
+TEST_F(ProjectUnits, ANodeWhoseUnitExistsIsNotWalkedAgain)
+{
+    ComPtr<SelfListingNode> loop(new SelfListingNode(
+        Log, QStringLiteral("loop"), new FakeDocument(Log, QStringLiteral("loop"), QString(), QStringLiteral("x"))));
+    App->Root->AddChild(loop.get(), false);
+    Project = new TOrvalProject(App.get(), Sink.get());
+    Project->Open();
+    EXPECT_EQ(Project->Units().size(), 3);
+    EXPECT_EQ(loop->Asked, 1);
 }

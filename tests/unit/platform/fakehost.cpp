@@ -195,9 +195,18 @@ void FakeHost::serve()
     }
 }
 
+int FakeHost::served(const QString& op) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = served_.find(op);
+    return it == served_.end() ? 0 : it->second;
+}
+
 void FakeHost::handle(Conn& c, const Message& m)
 {
-    log_ << m.name;
+    ++served_[m.name];
+    if (!endlessTree && claimedChildren == 0 && claimedChars == 0)
+        log_ << m.name;
     if (silent)
         return;
     if (beforeServe) {
@@ -322,16 +331,29 @@ void FakeHost::setup()
         return Outcome::ok(J({ { "frames", QJsonArray { J({ { "frame", double(stopHandle(1)) }, { "description", "Global code" }, { "language", "VBScript" }, { "code", 100.0 } }) } } }));
     });
     d.add("thread.windows", [](const Args&) { return Outcome::ok(J({ { "windows", QJsonArray() } })); });
-    d.add("node.info", [](const Args& a) {
+    d.add("node.info", [this](const Args& a) {
         const qint64 n = a.handle("node");
+        if (n >= 10000)
+            return Outcome::ok(J({ { "parent", double(kRootNode) }, { "document", double(kDoc) }, { "name", "lie" } }));
         if (n == kRootNode)
             return Outcome::ok(J({ { "parent", 0 }, { "document", 0 }, { "name", "Fake Host" } }));
         if (n == kDocNode)
             return Outcome::ok(J({ { "parent", double(kRootNode) }, { "document", double(kDoc) }, { "name", "test.vbs" } }));
         throw StatusError(status::Stale, "no node");
     });
-    d.add("node.children", [](const Args& a) {
+    d.add("node.children", [this](const Args& a) {
         const qint64 n = a.handle("node");
+        if (endlessTree) {
+            const qint64 first = nextLieNode_;
+            nextLieNode_ += 2;
+            return Outcome::ok(J({ { "children", QJsonArray { double(first), double(first + 1) } } }));
+        }
+        if (n == kRootNode && claimedChildren > 0) {
+            QJsonArray many;
+            for (int i = 0; i < claimedChildren; ++i)
+                many.append(double(nextLieNode_++));
+            return Outcome::ok(J({ { "children", many } }));
+        }
         return Outcome::ok(J({ { "children", n == kRootNode ? QJsonArray { double(kDocNode) } : QJsonArray() } }));
     });
     auto needDoc = [](const Args& a) {
@@ -341,7 +363,7 @@ void FakeHost::setup()
     d.add("doc.info", [this, needDoc](const Args& a) {
         needDoc(a);
         return Outcome::ok(J({ { "names", J({ { "appnode", "test.vbs" }, { "title", "test.vbs" }, { "fileTail", "test.vbs" }, { "url", "file:///tmp/test.vbs" } }) },
-                               { "chars", double(text_.size()) },
+                               { "chars", double(claimedChars ? claimedChars.load() : quint32(text_.size())) },
                                { "lines", double(text_.count('\n') + 1) },
                                { "language", "VBScript" },
                                { "readOnly", true } }));
@@ -349,6 +371,8 @@ void FakeHost::setup()
     d.add("doc.text", [this, needDoc](const Args& a) {
         needDoc(a);
         const quint32 pos = a.uint32("position"), max = a.uint32("max");
+        if (claimedChars)
+            return Outcome::ok(J({ { "text", QString(int(qMin(max, claimedChars - qMin(pos, claimedChars.load()))), u'x') } }));
         const QString part = pos >= quint32(text_.size()) ? QString() : text_.mid(pos, max);
         QJsonObject r = J({ { "text", part } });
         if (a.boolean("attrs", false)) {

@@ -38,6 +38,13 @@ public:
 
     std::atomic<bool> silent { false };       // requests get no reply
     std::atomic<int> replyDelayMs { 0 };
+    // Lies: every node has two new children (a tree that never ends); the root claims
+    // this many children; the document claims this many characters and has them.
+    std::atomic<bool> endlessTree { false };
+    std::atomic<int> claimedChildren { 0 };
+    std::atomic<quint32> claimedChars { 0 };
+    // Requests served with this op (not logged one by one while lying: too many).
+    int served(const QString& op) const;
     // Called on the server thread before a request is served (tests inject events).
     std::function<void(const QString& op)> beforeServe;
 
@@ -77,6 +84,8 @@ private:
     QString evalText_;
     std::map<qint64, quint32> breakpoints_;
     QStringList log_;
+    std::map<QString, int> served_;
+    qint64 nextLieNode_ = 10000;
     int disconnects_ = 0;
     bool causeBreakPending_ = false;
 };

@@ -1,4 +1,5 @@
 #include "fakehost.h"
+#include "frozenpeer.h"
 #include "testsinks.h"
 
 #include "platform/local/session.h"
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,12 +34,15 @@ protected:
         dir_ = tmp_.filePath("mdm");
         qputenv("ORVAL_MDM_DIR", QFile::encodeName(dir_));
         orval::platform::Session::setRequestTimeout(2000);
+        previousHandler_ = SetPlatformMessageHandler([this](const QString& m) { messages_ << m; });
         ASSERT_EQ(CoCreateInstance(CLSID_MachineDebugManager, nullptr, CLSCTX_ALL, &mdm_), S_OK);
     }
     void TearDown() override
     {
         hosts_.clear();
         mdm_ = nullptr;
+        SetPlatformMessageHandler(previousHandler_);
+        orval::platform::Session::setLimits({});
         orval::platform::Session::setRequestTimeout(orval::protocol::kDefaultRequestTimeoutMs);
         qunsetenv("ORVAL_MDM_DIR");
     }
@@ -90,8 +97,18 @@ protected:
         return d.pdsf;
     }
 
+    int messagesWith(const QString& part) const
+    {
+        int n = 0;
+        for (const QString& m : messages_)
+            n += m.contains(part);
+        return n;
+    }
+
     QTemporaryDir tmp_;
     QString dir_;
+    QStringList messages_;
+    PlatformMessageHandler previousHandler_;
     ComPtr<IMachineDebugManager> mdm_;
     std::vector<std::unique_ptr<FakeHost>> hosts_;
 };
@@ -240,6 +257,33 @@ TEST_F(LocalPlatform, AnnouncementOfASocketOutsideTheDirectoryIsRefused)
     t.join();
     EXPECT_EQ(status, E_INVALIDARG);
     EXPECT_TRUE(sink->added.isEmpty());
+
+    // A name of the directory that is a symbolic link to a live host's socket elsewhere:
+    // neither listed nor taken from an announcement.
+    QDir().mkpath(tmp_.filePath("elsewhere"));
+    FakeHost outside(tmp_.filePath("elsewhere"), kScript);
+    ASSERT_TRUE(outside.start());
+    const QString link = QStringLiteral("%1/app-%2-4242.sock").arg(dir_).arg(::getpid());
+    ASSERT_TRUE(QFile::link(outside.socketPath(), link));
+    EXPECT_TRUE(enumerate().isEmpty());
+    status = 1;
+    std::thread t2([&] {
+        using namespace orval::protocol;
+        const auto entries = mdm::listEntries(dir_, mdm::EntryKind::Debugger);
+        QString why;
+        auto c = FramedConnection::connectTo(entries.value(0).path, &why);
+        if (!c || !clientHandshake(*c, kRoleApplication, {}, kRoleDebugger, nullptr, &why))
+            return;
+        c->send(Message::request(1, "mdm.applicationAdded", { { "socket", link } }));
+        Message m;
+        if (c->waitMessage(&m, 3000) == FramedConnection::WaitResult::Message)
+            status = m.status;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return status != 1; }));
+    t2.join();
+    EXPECT_TRUE(FAILED(status));
+    EXPECT_TRUE(sink->added.isEmpty());
+    EXPECT_TRUE(outside.log().isEmpty()) << outside.log().join(',').toStdString();
 }
 
 TEST_F(LocalPlatform, DocumentTreeTextAndCodeContexts)
@@ -616,3 +660,160 @@ TEST_F(LocalPlatform, ThreadWindowsOfAConsoleHostAreNoneAndUnknownThreadsFail)
 }
 
 } // namespace
+
+TEST_F(LocalPlatform, AFrozenApplicationIsSkippedWithinTheBoundAndCheaplyAfterwards)
+{
+    // A live process (this one) behind a socket whose listener never accepts.
+    FrozenListener frozen(QStringLiteral("%1/app-%2-999.sock").arg(dir_).arg(::getpid()));
+    ASSERT_TRUE(frozen.ready());
+    startHost();
+    QElapsedTimer t;
+    t.start();
+    const auto first = enumerate();
+    const qint64 firstMs = t.elapsed();
+    EXPECT_EQ(first.size(), 1); // the fake host only
+    EXPECT_LT(firstMs, 10000);
+    EXPECT_EQ(messagesWith("does not answer"), 1) << messages_.join('\n').toStdString();
+    // Known to be unresponsive: the next listings wait only briefly for it.
+    t.restart();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(enumerate().size(), 1);
+    EXPECT_LT(t.elapsed(), 3 * 2000);
+    EXPECT_EQ(messagesWith("does not answer"), 1);
+}
+
+TEST_F(LocalPlatform, WhatALyingHostClaimsIsTakenOnlyUpToTheLimits)
+{
+    orval::platform::Session::Limits limits;
+    limits.nodes = 50;
+    limits.documentChars = 1000;
+    orval::platform::Session::setLimits(limits);
+    FakeHost& host = startHost();
+    host.claimedChildren = 1000000;
+    host.claimedChars = 0x7fffffff;
+    auto app = onlyApplication();
+    ComPtr<IDebugApplicationNode> root;
+    ASSERT_EQ(app->GetRootNode(&root), S_OK);
+    QElapsedTimer t;
+    t.start();
+    ComPtr<IEnumDebugApplicationNodes> children;
+    ASSERT_EQ(root->EnumChildren(&children), S_OK);
+    int count = 0;
+    ComPtr<IDebugApplicationNode> child;
+    ULONG fetched = 0;
+    while (children->Next(1, &child, &fetched) == S_OK && fetched == 1)
+        ++count;
+    EXPECT_EQ(count, 49); // the root is one of the 50
+    EXPECT_EQ(messagesWith("documents"), 1) << messages_.join('\n').toStdString();
+    // A second look does not grow the set either.
+    ASSERT_EQ(root->EnumChildren(&children), S_OK);
+    count = 0;
+    while (children->Next(1, &child, &fetched) == S_OK && fetched == 1)
+        ++count;
+    EXPECT_EQ(count, 0); // the next million are all new ids
+    EXPECT_EQ(messagesWith("documents"), 1);
+
+    // A document that claims 2^31 characters: refused before any text is read.
+    ComPtr<IDebugDocument> doc;
+    ASSERT_EQ(child ? S_OK : E_FAIL, S_OK);
+    ASSERT_EQ(child->GetDocument(&doc), S_OK);
+    auto text = doc.query<IDebugDocumentText>();
+    ULONG lines = 0, chars = 0;
+    ASSERT_EQ(text->GetSize(&lines, &chars), S_OK);
+    QString buffer;
+    ULONG read = 0;
+    EXPECT_EQ(text->GetText(0, &buffer, nullptr, &read, chars), E_ORVAL_LIMIT);
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_EQ(host.served("doc.text"), 0);
+    EXPECT_EQ(messagesWith("characters"), 1);
+    // What fits is read as before.
+    EXPECT_EQ(text->GetText(0, &buffer, nullptr, &read, 1000), S_OK);
+    EXPECT_EQ(read, 1000u);
+    EXPECT_LT(t.elapsed(), 20000);
+}
+
+TEST_F(LocalPlatform, AFloodOfEventsCutsOnlyThatApplicationOff)
+{
+    orval::platform::Session::Limits limits;
+    limits.eventBurst = 300;
+    limits.eventsPerSecond = 100;
+    orval::platform::Session::setLimits(limits);
+    auto sink = MakeCom<RecordingMdmSink>();
+    ASSERT_NE(AdviseOn<IMachineDebugManagerEvents>(mdm_.get(), sink->identity()), 0u);
+    FakeHost& flooder = startHost();
+    FakeHost& bystander = startHost();
+    const auto apps = enumerate();
+    ASSERT_EQ(apps.size(), 2);
+    QList<ComPtr<RecordingDebugger>> debuggers { MakeCom<RecordingDebugger>(), MakeCom<RecordingDebugger>() };
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(apps[i]->ConnectDebugger(debuggers[i].get()), S_OK);
+    for (int i = 0; i < 10; ++i)
+        bystander.pushEvent("output", { { "text", QString::number(i) } }, true);
+    // From another thread: the host blocks while the debugger's side is not reading.
+    std::atomic<bool> pushed { false };
+    std::thread pusher([&] {
+        for (int i = 0; i < 5000; ++i)
+            flooder.pushEvent("output", { { "text", QString::number(i) } }, true);
+        pushed = true;
+    });
+    const bool removed = WaitUntil([&] { return sink->removed.size() == 1 && pushed; }, 30000);
+    pusher.join();
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(messagesWith("no longer debugged"), 1) << messages_.join('\n').toStdString();
+    const int cut = SameComObject(sink->removed[0].get(), apps[0].get()) ? 0 : 1;
+    // The flooder got no more than its budget (and a little refill)...
+    EXPECT_LT(debuggers[cut]->output.size(), 1000);
+    EXPECT_GE(debuggers[cut]->output.size(), 300);
+    // ...and the rest of the debugger goes on.
+    EXPECT_TRUE(WaitUntil([&] { return debuggers[1 - cut]->output.size() == 10; }));
+    EXPECT_EQ(apps[1 - cut]->QueryAlive(), S_OK);
+    EXPECT_EQ(enumerate().size(), 1);
+}
+
+TEST_F(LocalPlatform, BreaksWithoutAResumeBetweenAreOneStop)
+{
+    FakeHost& host = startHost();
+    auto app = onlyApplication();
+    auto dbg = MakeCom<RecordingDebugger>();
+    auto thread = stopped(app.get(), dbg.get());
+    ASSERT_TRUE(thread);
+    std::atomic<bool> pushed { false };
+    std::thread pusher([&] {
+        for (int i = 0; i < 1000; ++i)
+            host.pushEvent("break", { { "thread", double(FakeHost::kThread) }, { "reason", 5 } }, true);
+        host.pushEvent("output", { { "text", "last" } }, true);
+        pushed = true;
+    });
+    const bool delivered = WaitUntil([&] { return pushed && dbg->output.contains("last"); }, 30000);
+    pusher.join();
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(dbg->breaks.size(), 1);
+    // After a resume the next stop is a stop again.
+    ASSERT_EQ(app->ResumeFromBreakPoint(thread.get(), BREAKRESUMEACTION_STEP_OVER,
+                                        ERRORRESUMEACTION_AbortCallAndReturnErrorToCaller),
+              S_OK);
+    ASSERT_TRUE(WaitUntil([&] { return dbg->breaks.size() == 2; }));
+}
+
+TEST_F(LocalPlatform, RepliesJustInsideTheBoundDrawOnABudget)
+{
+    orval::platform::Session::Limits limits;
+    limits.waitBudgetMs = 1000;
+    orval::platform::Session::setLimits(limits);
+    orval::platform::Session::setRequestTimeout(2000);
+    FakeHost& host = startHost();
+    auto app = onlyApplication();
+    host.replyDelayMs = 900;
+    QElapsedTimer t;
+    t.start();
+    int failed = 0;
+    for (int i = 0; i < 12; ++i)
+        failed += app->QueryAlive() == E_ORVAL_TIMEOUT;
+    // Without a budget: 12 x 900 ms. With it, the calls soon stop waiting that long.
+    EXPECT_LT(t.elapsed(), 12 * 900 / 2);
+    EXPECT_GE(failed, 6);
+    EXPECT_EQ(messagesWith("does not answer in time"), 1) << messages_.join('\n').toStdString();
+    host.replyDelayMs = 0;
+    // A host that answers promptly again is usable once the budget has refilled a little.
+    EXPECT_TRUE(WaitUntil([&] { return app->QueryAlive() == S_OK; }, 10000));
+}

@@ -1,7 +1,10 @@
 #include "platform/protocol/dispatcher.h"
 #include "platform/protocol/framedconnection.h"
 #include "platform/protocol/handshake.h"
+#include "platform/protocol/mdmdirectory.h"
 #include "platform/protocol/syncrequester.h"
+
+#include "frozenpeer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +12,12 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <future>
 #include <random>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <cstring>
+#include <QFile>
 #include <thread>
 #include <unistd.h>
 
@@ -462,3 +469,99 @@ TEST(SyncRequester, ClosedPeerFailsAtOnce)
 }
 
 } // namespace
+
+TEST(FramedConnection, ConnectToAListenerThatNeverAcceptsGivesUpWithinItsBound)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("app-1-1.sock");
+    FrozenListener frozen(path);
+    ASSERT_TRUE(frozen.ready());
+    // On its own thread: a connect that blocks must fail the test, not hang it.
+    auto attempt = std::async(std::launch::async, [&] {
+        QElapsedTimer t;
+        t.start();
+        QString why;
+        int err = 0;
+        auto c = FramedConnection::connectTo(path, &why, &err, 300);
+        return std::tuple { c != nullptr, err, t.elapsed(), why };
+    });
+    const bool returned = attempt.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!returned)
+        frozen.release();
+    ASSERT_TRUE(returned) << "connect did not return";
+    const auto [connected, err, elapsed, why] = attempt.get();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(err, ETIMEDOUT);
+    EXPECT_GE(elapsed, 250);
+    EXPECT_FALSE(why.isEmpty());
+
+    // A full queue is a live listener, not a stale socket: it stays.
+    auto probe = std::async(std::launch::async,
+                            [&] { return mdm::removeIfStale({ mdm::EntryKind::Application, path, qint64(::getpid()) }); });
+    const bool probed = probe.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!probed)
+        frozen.release();
+    ASSERT_TRUE(probed) << "the staleness probe did not return";
+    EXPECT_FALSE(probe.get());
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST(FramedConnection, ConnectRefusedAndMissingFailAtOnce)
+{
+    QTemporaryDir dir;
+    QString why;
+    int err = 0;
+    EXPECT_FALSE(FramedConnection::connectTo(dir.filePath("none.sock"), &why, &err));
+    EXPECT_EQ(err, ENOENT);
+    // A socket file nobody listens on (any more).
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(dir.filePath("bound.sock"));
+    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(FramedConnection::connectTo(dir.filePath("bound.sock"), &why, &err, 5000));
+    EXPECT_EQ(err, ECONNREFUSED);
+    EXPECT_LT(t.elapsed(), 2500);
+}
+
+TEST(SyncRequester, APeerThatFloodsCannotStretchACallOrTheQueue)
+{
+    Pair p;
+    SyncRequester req(*p.conn);
+    std::atomic<bool> stop { false };
+    std::thread flood([&] {
+        const QByteArray frame = frameMessage(Message::event("spam", { { "n", 1 } }));
+        QByteArray chunk;
+        for (int i = 0; i < 200; ++i)
+            chunk += frame;
+        while (!stop) {
+            if (::send(p.raw, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL) < 0)
+                break;
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    const Message r = req.call("app.queryAlive", {}, 300);
+    const qint64 elapsed = t.elapsed();
+    // Either the bound passed or the queue overflowed and the connection was cut.
+    EXPECT_TRUE(r.status == status::Timeout || r.status == status::Disconnected) << r.status;
+    EXPECT_LT(elapsed, 5000);
+    EXPECT_LE(req.pendingCount(), kMaxPendingMessages);
+    // Pumping returns after a slice, also while the peer keeps writing.
+    while (p.conn->isOpen() && t.elapsed() < 20000) {
+        QElapsedTimer slice;
+        slice.start();
+        req.pump();
+        EXPECT_LT(slice.elapsed(), 2000);
+        EXPECT_LE(req.pendingCount(), kMaxPendingMessages);
+    }
+    EXPECT_FALSE(p.conn->isOpen());
+    EXPECT_TRUE(req.flooded());
+    stop = true;
+    ::shutdown(p.raw, SHUT_RDWR);
+    flood.join();
+}

@@ -10,6 +10,10 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
+
 namespace {
 
 const QString kRoot = OrvalRegistryRoot();
@@ -317,3 +321,44 @@ TEST_F(Registry, ThreadsWritingAtOnceKeepAllValues)
 }
 
 } // namespace
+
+// What may be found at the settings path besides a settings file.
+TEST_F(Registry, AFifoAtThePathIsNeitherWaitedOnNorReplaced)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    // On its own thread: a read that waits for a writer must fail the test, not hang it.
+    auto reading = std::async(std::launch::async,
+                              [] { return TRegistry::readInteger(RegHive::CurrentUser, "Software\\A", "v", 5); });
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the read waited on the FIFO";
+    EXPECT_EQ(reading.get(), 5);
+    EXPECT_FALSE(TRegistry::writeInteger(RegHive::CurrentUser, "Software\\A", "v", 6));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Registry, ALinkAtThePathIsReplacedNotWrittenThrough)
+{
+    const QString target = dir.filePath(QStringLiteral("someone-elses.json"));
+    writeFile(target, R"({"keys": {"HKEY_CURRENT_USER\\Software\\A": {"v": 1}}})");
+    ASSERT_TRUE(QFile::link(target, file));
+    EXPECT_TRUE(TRegistry::writeInteger(RegHive::CurrentUser, "Software\\A", "v", 2));
+    QFile other(target);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray(R"({"keys": {"HKEY_CURRENT_USER\\Software\\A": {"v": 1}}})"));
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(TRegistry::readInteger(RegHive::CurrentUser, "Software\\A", "v"), 2);
+}
+
+TEST_F(Registry, TemporaryFilesOfAKilledWriterAreRemovedByTheNextWrite)
+{
+    const QString left = file + QStringLiteral(".tmp-999999-1");
+    writeFile(left, "{ half written");
+    EXPECT_TRUE(TRegistry::writeInteger(RegHive::CurrentUser, "Software\\A", "v", 3));
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_EQ(QDir(dir.path()).entryList({"registry.json.tmp-*"}, QDir::Files).size(), 0);
+    EXPECT_EQ(TRegistry::readInteger(RegHive::CurrentUser, "Software\\A", "v"), 3);
+}
