@@ -11,7 +11,9 @@
 #include "model/SourceManager.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/framesourceeditor.h"
+#include "ui/windows/frmLocalVariables.h"
 #include "ui/windows/frmSelectScript.h"
+#include "ui/windows/frmWatches.h"
 #include "ui/windows/frmViewScripts.h"
 #include "util/trace.h"
 #include "shell/EditorCommands.h"
@@ -94,6 +96,7 @@ void TfrmOrvaler::FormCreate()
     idle->start();
 
     CreateDebugManager();
+    CreateResultWindows();
 
     SelectScriptForm = new TfrmSelectScript;
     SelectScriptForm->OnSelectScript = [this](TfrmSelectScript*, TScriptProject* project, TCustomUnit* unit) {
@@ -119,6 +122,9 @@ void TfrmOrvaler::Teardown()
     BringApplicationToFrontHook = nullptr;
     delete ViewScriptsForm.data();
     delete SelectScriptForm.data();
+    // Their trees hold the engine's properties, which must go before the debug manager.
+    delete WatchesForm.data();
+    delete LocalVariablesForm.data();
     FreeDebugManager();
 }
 
@@ -325,6 +331,37 @@ void TfrmOrvaler::CauseBreakExecute()
 {
     if (DebuggerHub && DebuggerHub->Project())
         DebuggerHub->Project()->CauseBreak();
+}
+
+void TfrmOrvaler::CreateResultWindows()
+{
+    CreateResultWindow(true);
+    CreateResultWindow(false);
+    // The View commands show their panel (see createActions); a window closed with Esc is
+    // made again so that the panel is never left empty.
+    connect(action(QStringLiteral("ViewWatches")), &QAction::triggered, this, [this] { CreateResultWindow(true); });
+    connect(action(QStringLiteral("LocalVariablesAction")), &QAction::triggered, this,
+            [this] { CreateResultWindow(false); });
+    connect(action(QStringLiteral("AddSourceWatch")), &QAction::triggered, this, [this] {
+        ShowDockPanel(dockPanel(QStringLiteral("WatchListDockPanel")));
+        CreateResultWindow(true);
+        if (WatchesForm && SourceManager)
+            WatchesForm->AddWatch(SourceManager->GetExpressionAtCursor());
+    });
+}
+
+void TfrmOrvaler::CreateResultWindow(bool watches)
+{
+    QWidget* form = watches ? static_cast<QWidget*>(WatchesForm.data()) : LocalVariablesForm.data();
+    if (form)
+        return;
+    if (watches)
+        form = WatchesForm = new TfrmWatches;
+    else
+        form = LocalVariablesForm = new TfrmLocalVariables;
+    SetFormParentControl(form, dockPanel(QString::fromLatin1(watches ? "WatchListDockPanel" : "LocalVariablesDockPanel")));
+    if (form->isVisible())
+        form->setFocus();
 }
 
 void TfrmOrvaler::EvaluateExecute()

@@ -15,6 +15,8 @@ class QToolBar;
 class QLabel;
 class TfrmViewScripts;
 class TfrmSelectScript;
+class TfrmWatches;
+class TfrmLocalVariables;
 class TScriptProject;
 class TCustomUnit;
 class TDebuggerSource;
@@ -79,6 +81,8 @@ public:
     bool AwaitingOpenedUnit = false;
     QPointer<TfrmViewScripts> ViewScriptsForm;
     QPointer<TfrmSelectScript> SelectScriptForm;
+    QPointer<TfrmWatches> WatchesForm;
+    QPointer<TfrmLocalVariables> LocalVariablesForm;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
@@ -94,6 +98,11 @@ private:
     void createMenus();
     void createToolBars();
     QDockWidget* addToolPanel(const QString& objectName, const QString& title);
+
+    // The watch list and local variables windows in their panels, and the commands that
+    // show them again after the user closed them.
+    void CreateResultWindows();
+    void CreateResultWindow(bool watches);
 
     void HelpActionExecute();
     void AboutExecute();
