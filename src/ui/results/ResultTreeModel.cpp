@@ -222,8 +222,15 @@ bool TResultTreeModel::setData(const QModelIndex& index, const QVariant& value, 
     TResultNode* node = NodeOf(index);
     if (!node || role != Qt::EditRole || index.column() != rcValue)
         return false;
-    if (Edited)
-        Edited(node, value.toString());
+    // The change is evaluated by the script engine, which runs the event loop; the editor
+    // closes first, and the node is looked up again in case it went meanwhile.
+    const QPersistentModelIndex at(index);
+    const QString text = value.toString();
+    QMetaObject::invokeMethod(this, [this, at, text] {
+        if (TResultNode* edited = at.isValid() ? NodeOf(at) : nullptr)
+            if (Edited)
+                Edited(edited, text);
+    }, Qt::QueuedConnection);
     return true;
 }
 
