@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -104,6 +106,10 @@ TfrmWatchItemProp::TfrmWatchItemProp(QWidget* parent) : QDialog(parent)
         QMessageBox::warning(this, windowTitle(), message);
     };
     rgFormatClick();
+    // A dialog border: no resizing, no maximising.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 }
 
 TfrmWatchItemProp::~TfrmWatchItemProp() = default;
@@ -199,6 +205,9 @@ bool TfrmWatchItemProp::Execute(TWatchItem* watch, const QString& expression, TW
     LoadControls();
     txtExpr->setFocus();
     txtExpr->lineEdit()->selectAll();
+    adjustSize();
+    if (QScreen* screen = (parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()))
+        move(screen->availableGeometry().center() - rect().center());
     const bool ok = exec() == QDialog::Accepted;
     if (!ok || !SourceManager || !SourceManager->Project()) {
         WorkCopy.reset();

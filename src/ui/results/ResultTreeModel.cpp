@@ -193,8 +193,9 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const
             return role == Qt::DisplayRole ? QVariant(node->IsEdited()) : QVariant(QString());
         break;
     case Qt::ToolTipRole:
-        if (column == rcValue && !node->Texts(rcValue).isEmpty())
-            return node->Texts(rcValue);
+        // Long expressions and values are cut by their column; the tip shows them whole.
+        if (column < rcDebugProperty && !node->Texts(column).isEmpty())
+            return node->Texts(column);
         break;
     case Qt::DecorationRole:
         if (column == rcName && node->ImageIndex() >= 0 && node->ImageIndex() < Images.size())

@@ -1,6 +1,7 @@
 #include "ui/results/ResultTreeView.h"
 
 #include <QHeaderView>
+#include <QEvent>
 
 TResultTreeView::TResultTreeView(TResultTreeModel* model, const QList<int>& widths, QWidget* parent)
     : QTreeView(parent)
@@ -16,7 +17,7 @@ TResultTreeView::TResultTreeView(TResultTreeModel* model, const QList<int>& widt
     setExpandsOnDoubleClick(false);
     setColumnHidden(rcDebugProperty, true);
     setColumnHidden(rcIsEdited, true);
-    header()->setStretchLastSection(true);
+    header()->setStretchLastSection(false);
     for (int i = 0; i < widths.size() && i < rcDebugProperty; ++i)
         setColumnWidth(i, widths[i]);
 
@@ -64,4 +65,33 @@ void TResultTreeView::FocusNode(TResultNode* node)
     setCurrentIndex(at);
     selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(at);
+}
+
+bool TResultTreeView::viewportEvent(QEvent* event)
+{
+    // The viewport also narrows when a scroll bar appears, without the view being resized.
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return QTreeView::viewportEvent(event);
+}
+
+void TResultTreeView::fitColumns()
+{
+    if (fitting_)
+        return;
+    const int available = viewport()->width();
+    int total = 0;
+    for (int c = 0; c < rcDebugProperty; ++c)
+        total += columnWidth(c);
+    if (available <= 0 || total <= 0)
+        return;
+    fitting_ = true;
+    int used = 0;
+    for (int c = 0; c < rcDebugProperty; ++c) {
+        const int width = c == rcDebugProperty - 1 ? available - used
+                                                   : int(qint64(columnWidth(c)) * available / total);
+        setColumnWidth(c, std::max(width, 20));
+        used += width;
+    }
+    fitting_ = false;
 }

@@ -21,6 +21,14 @@ public:
     // Called after the user expanded a node, before its members are shown.
     std::function<void(TResultNode* node)> OnExpanding;
 
+protected:
+    // The visible columns share the width in the proportions they have, so the three
+    // always fit the panel however it is docked.
+    bool viewportEvent(QEvent* event) override;
+
 private:
+    void fitColumns();
+
     TResultTreeModel* model_;
+    bool fitting_ = false;
 };
