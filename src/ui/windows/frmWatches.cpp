@@ -282,7 +282,9 @@ void TfrmWatches::RemoveNode(TWatchItem* watch)
 void TfrmWatches::UpdateActions()
 {
     const bool attached = SourceManager && SourceManager->Project();
-    const bool any = SourceManager && SourceManager->WatchItems()->Count() > 0;
+    // The tree mirrors the list, and is already without a watch that is being removed (the
+    // list announces the removal while it still holds the watch).
+    const bool any = Model->Root()->Count() > 0;
     AddSourceWatch->setEnabled(attached);
     DeleteAll->setEnabled(any);
     DisableAll->setEnabled(any);

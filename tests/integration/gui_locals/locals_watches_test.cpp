@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -170,7 +171,10 @@ protected:
         view->setFocus();
         view->setCurrentIndex(cell);
         view->edit(cell);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
         ASSERT_NE(editor, nullptr) << "no editor opened";
         editor->selectAll();
         QTest::keyClicks(editor, text);
@@ -541,6 +545,104 @@ TEST_F(LocalsWatchesTest, PanelsAndTreesExposeTheirContent)
             sawValue = valueCell->text(QAccessible::Name) == "500";
     }
     EXPECT_TRUE(sawValue) << "the value of n is not exposed";
+    window->action("StopDebug")->trigger();
+    ASSERT_TRUE(host->waitForFinished(30000));
+}
+
+TEST_F(LocalsWatchesTest, WatchWindowCommandsMenuAndEdits)
+{
+    QProcess* host = runTo(QStringLiteral("commands.vbs"), QString::fromLatin1(kObjects), 14);
+    TfrmWatches* form = window->WatchesForm;
+    window->action("ViewWatches")->trigger();
+    EXPECT_FALSE(form->DeleteAll->isEnabled());
+
+    // Insert in the tree adds a watch through the dialog.
+    answerWatchDialog(QStringLiteral("n"));
+    watchTree()->setFocus();
+    QTest::keyClick(watchTree(), Qt::Key_Insert);
+    answerWatchDialog(QStringLiteral("i"), 1);
+    QTest::keyClick(watchTree(), Qt::Key_Insert);
+    answerWatchDialog(QStringLiteral("p"));
+    QTest::keyClick(watchTree(), Qt::Key_Insert);
+    TResultNode* root = watchTree()->Model()->Root();
+    ASSERT_EQ(root->Count(), 3);
+    TResultNode* n = root->Items(0);
+    TResultNode* hex = root->Items(1);
+    TResultNode* p = root->Items(2);
+    EXPECT_EQ(n->Texts(rcValue), "500");
+    EXPECT_TRUE(form->DeleteAll->isEnabled());
+    EXPECT_TRUE(form->EnableAll->isEnabled());
+
+    // The context menu on a watch: its items in order, "Enabled" shown and checked.
+    auto contextMenuOn = [&](TResultNode* node) {
+        const QPoint at = watchTree()->visualRect(watchTree()->Model()->IndexOf(node)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, watchTree()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(watchTree()->viewport(), &event);
+        EXPECT_TRUE(waitFor([&] { return form->ItemPopup->isVisible(); }, 3000));
+        QStringList items;
+        for (QAction* a : form->ItemPopup->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        form->ItemPopup->hide();
+        return items;
+    };
+    EXPECT_EQ(contextMenuOn(n), QStringList({"Enabled", "Delete", "-", "&Properties", "-", "&Add Watch",
+                                              "Delete All", "D&isable All", "&Enable All"}));
+    EXPECT_TRUE(form->ChangeEnabled->isVisible());
+    EXPECT_TRUE(form->ChangeEnabled->isChecked());
+    EXPECT_TRUE(form->Properties->isEnabled());
+
+    // A double click as the system delivers it: press and release, then the double click.
+    auto doubleClick = [&](const QPoint& at) {
+        QTest::mouseClick(watchTree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(watchTree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    // A member node: no "Enabled", no properties, and double-clicking it opens nothing.
+    expandInView(watchTree(), p);
+    ASSERT_GT(p->Count(), 0);
+    contextMenuOn(p->Items(0));
+    EXPECT_FALSE(form->ChangeEnabled->isVisible());
+    EXPECT_FALSE(form->Properties->isEnabled());
+    const QPoint memberAt = watchTree()->visualRect(watchTree()->Model()->IndexOf(p->Items(0))).center();
+    doubleClick(memberAt);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Double-clicking a watch opens its properties; the hexadecimal one reads back as such.
+    dialogExpressions.clear();
+    answerWatchDialog();
+    const QPoint hexAt = watchTree()->visualRect(watchTree()->Model()->IndexOf(hex)).center();
+    doubleClick(hexAt);
+    ASSERT_EQ(dialogExpressions, QStringList{"i"});
+    EXPECT_EQ(hex->Texts(rcName), "i,h");
+
+    // Changing values in place: the top-level watch assigns through its expression, the
+    // suffix left out; the result is red and bold and the script sees it.
+    editValue(watchTree(), hex, QStringLiteral("7"));
+    ASSERT_TRUE(waitFor([&] { return hex->IsEdited(); }));
+    EXPECT_EQ(hex->Texts(rcValue), "&H7");
+    EXPECT_EQ(hex->Texts(rcName), "i,h");
+    IkyEvalResultPtr i;
+    ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("i"), 3000, i, false));
+    EXPECT_EQ(i->GetValue(), "7");
+    TResultNode* x = child(p, QStringLiteral("X"));
+    ASSERT_NE(x, nullptr);
+    editValue(watchTree(), x, QStringLiteral("42"));
+    ASSERT_TRUE(waitFor([&] { return x->IsEdited(); }));
+    IkyEvalResultPtr px;
+    ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("p.X"), 3000, px, false));
+    EXPECT_EQ(px->GetValue(), "42");
+    EXPECT_EQ(watchTree()->Model()->IndexOf(x, rcValue).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+
+    // Disable All, Enable All, Delete All.
+    form->DisableAll->trigger();
+    for (int k = 0; k < root->Count(); ++k)
+        EXPECT_EQ(root->Items(k)->Texts(rcValue), "(disabled)");
+    form->EnableAll->trigger();
+    EXPECT_EQ(n->Texts(rcValue), "500");
+    form->DeleteAll->trigger();
+    EXPECT_EQ(root->Count(), 0);
+    EXPECT_EQ(SourceManager->WatchItems()->Count(), 0);
+    EXPECT_FALSE(form->DeleteAll->isEnabled());
+
     window->action("StopDebug")->trigger();
     ASSERT_TRUE(host->waitForFinished(30000));
 }
