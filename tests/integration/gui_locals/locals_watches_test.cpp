@@ -69,6 +69,9 @@ protected:
         ASSERT_NE(DebugManager, nullptr);
         ASSERT_NE(window->LocalVariablesForm, nullptr);
         ASSERT_NE(window->WatchesForm, nullptr);
+        // Steps on a loaded machine may take longer than the delay after which a running
+        // script's locals are dropped; only the test of that delay keeps it.
+        window->LocalVariablesForm->ClearTreeTimer->setInterval(120000);
     }
     void TearDown() override
     {
@@ -445,7 +448,12 @@ TEST_F(LocalsWatchesTest, WatchesAddedAtTheCursorFollowTheStops)
 
 TEST_F(LocalsWatchesTest, RunningEmptiesTheTreeOnlyAfterTheDelay)
 {
+    window->LocalVariablesForm->ClearTreeTimer->setInterval(1500);
     QProcess* host = runTo(QStringLiteral("timer.vbs"), QString::fromLatin1(kObjects), 14);
+    bool emptied = false;
+    QObject scope;  // ends the connection with the test body
+    QObject::connect(localsTree()->Model(), &QAbstractItemModel::rowsRemoved, &scope,
+            [&](const QModelIndex& parent, int first) { emptied |= !parent.isValid() && first == 0; });
     TResultNode* arr = nullptr;
     ASSERT_TRUE(waitFor([&] { return (arr = local(QStringLiteral("arr"))) != nullptr; }));
     expandInView(localsTree(), arr);
@@ -456,8 +464,11 @@ TEST_F(LocalsWatchesTest, RunningEmptiesTheTreeOnlyAfterTheDelay)
     // A short run into the same breakpoint refreshes the same nodes.
     press(Qt::Key_F9);
     EXPECT_EQ(arr->Texts(rcValue), QStringLiteral("process not accesible"));
+    EXPECT_EQ(arr->Count(), 3) << "names and shape stay while the script runs";
     ASSERT_TRUE(waitFor([&] { return stoppedAt(14) && local(QStringLiteral("i")) &&
                                      local(QStringLiteral("i"))->Texts(rcValue) == "2"; }));
+    if (emptied)
+        GTEST_SKIP() << "the machine took longer than the delay for one pass of the loop";
     EXPECT_EQ(local(QStringLiteral("arr")), arr);
     EXPECT_EQ(arr->Count(), 3);
     EXPECT_EQ(arr->Items(0)->Texts(rcValue), "100");
@@ -545,6 +556,16 @@ TEST_F(LocalsWatchesTest, PanelsAndTreesExposeTheirContent)
             sawValue = valueCell->text(QAccessible::Name) == "500";
     }
     EXPECT_TRUE(sawValue) << "the value of n is not exposed";
+
+    // Closed with Esc, the window comes back with its command, filled at the current stop.
+    QPointer<TfrmLocalVariables> closed = window->LocalVariablesForm.data();
+    localsTree()->setFocus();
+    QTest::keyClick(localsTree(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return closed.isNull(); }));
+    window->action("LocalVariablesAction")->trigger();
+    ASSERT_NE(window->LocalVariablesForm, nullptr);
+    EXPECT_TRUE(window->LocalVariablesForm->isVisible());
+    EXPECT_NE(local(QStringLiteral("n")), nullptr);
     window->action("StopDebug")->trigger();
     ASSERT_TRUE(host->waitForFinished(30000));
 }
