@@ -15,6 +15,9 @@ TResultTreeView::TResultTreeView(TResultTreeModel* model, const QList<int>& widt
     // The editor opens on a click into the already current cell, or with F2.
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setExpandsOnDoubleClick(false);
+    // Hidden columns still count towards the header's length with the size they had.
+    setColumnWidth(rcDebugProperty, 0);
+    setColumnWidth(rcIsEdited, 0);
     setColumnHidden(rcDebugProperty, true);
     setColumnHidden(rcIsEdited, true);
     header()->setStretchLastSection(false);
@@ -70,22 +73,26 @@ void TResultTreeView::FocusNode(TResultNode* node)
 bool TResultTreeView::viewportEvent(QEvent* event)
 {
     // The viewport also narrows when a scroll bar appears, without the view being resized.
-    if (event->type() == QEvent::Resize)
-        fitColumns();
+    // Fitted once the resize has settled, scroll bars included.
+    if (event->type() == QEvent::Resize && !fitPending_) {
+        fitPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            fitPending_ = false;
+            fitColumns();
+        }, Qt::QueuedConnection);
+    }
     return QTreeView::viewportEvent(event);
 }
 
 void TResultTreeView::fitColumns()
 {
-    if (fitting_)
-        return;
-    const int available = viewport()->width();
     int total = 0;
     for (int c = 0; c < rcDebugProperty; ++c)
         total += columnWidth(c);
+    // What the header counts beyond the visible columns (its hidden ones) is left free.
+    const int available = viewport()->width() - std::max(header()->length() - total, 0);
     if (available <= 0 || total <= 0)
         return;
-    fitting_ = true;
     int used = 0;
     for (int c = 0; c < rcDebugProperty; ++c) {
         const int width = c == rcDebugProperty - 1 ? available - used
@@ -93,5 +100,4 @@ void TResultTreeView::fitColumns()
         setColumnWidth(c, std::max(width, 20));
         used += width;
     }
-    fitting_ = false;
 }

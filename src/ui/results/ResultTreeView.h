@@ -30,5 +30,5 @@ private:
     void fitColumns();
 
     TResultTreeModel* model_;
-    bool fitting_ = false;
+    bool fitPending_ = false;
 };

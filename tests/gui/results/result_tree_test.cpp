@@ -5,9 +5,14 @@
 #include "FakeProperty.h"
 #include "ui/results/ResultTree.h"
 #include "ui/results/ResultTreeModel.h"
+#include "ui/results/ResultTreeView.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using fake::FakeProperty;
@@ -230,4 +235,35 @@ TEST_F(ResultTreeTest, EditedValuesAreRedAndBold)
     EXPECT_TRUE(model.data(value, Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(model.data(model.IndexOf(node, rcName), Qt::ForegroundRole).isValid());
     EXPECT_EQ(model.data(model.IndexOf(node, rcIsEdited)).toBool(), true);
+}
+
+TEST(ResultTreeView, VisibleColumnsFitThePanel)
+{
+    TResultTreeModel model(QStringLiteral("Expression"));
+    TResultTreeView view(&model, {95, 186, 135});
+    for (int i = 0; i < 3; ++i) {
+        TResultNode* node = model.Root()->AddChild();
+        node->SetTexts(rcName, QStringLiteral("watch %1").arg(i));
+        node->SetTexts(rcValue, QStringLiteral("value"));
+    }
+    EXPECT_TRUE(view.isColumnHidden(rcDebugProperty));
+    EXPECT_TRUE(view.isColumnHidden(rcIsEdited));
+    view.show();
+    for (int width : {600, 380, 900}) {
+        view.resize(width, 200);
+        QElapsedTimer clock;
+        clock.start();
+        auto fits = [&] {
+            const int visible = view.columnWidth(0) + view.columnWidth(1) + view.columnWidth(2);
+            return view.header()->length() == view.viewport()->width() && visible > view.viewport()->width() * 9 / 10 &&
+                   view.horizontalScrollBar()->maximum() == 0;
+        };
+        while (!fits() && clock.elapsed() < 5000)
+            QTest::qWait(10);
+        EXPECT_TRUE(fits()) << width << ": " << view.columnWidth(0) << "+" << view.columnWidth(1) << "+"
+                            << view.columnWidth(2) << " in " << view.viewport()->width() << ", scroll max "
+                            << view.horizontalScrollBar()->maximum();
+        // The proportions of the design stay.
+        EXPECT_NEAR(double(view.columnWidth(1)) / view.columnWidth(0), 186.0 / 95, 0.1);
+    }
 }
