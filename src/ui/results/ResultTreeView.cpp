@@ -16,10 +16,13 @@ TResultTreeView::TResultTreeView(TResultTreeModel* model, const QList<int>& widt
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setExpandsOnDoubleClick(false);
     // Hidden columns still count towards the header's length with the size they had.
+    const int minimum = header()->minimumSectionSize();
+    header()->setMinimumSectionSize(0);
     setColumnWidth(rcDebugProperty, 0);
     setColumnWidth(rcIsEdited, 0);
     setColumnHidden(rcDebugProperty, true);
     setColumnHidden(rcIsEdited, true);
+    header()->setMinimumSectionSize(minimum);
     header()->setStretchLastSection(false);
     for (int i = 0; i < widths.size() && i < rcDebugProperty; ++i)
         setColumnWidth(i, widths[i]);

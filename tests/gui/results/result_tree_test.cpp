@@ -255,7 +255,7 @@ TEST(ResultTreeView, VisibleColumnsFitThePanel)
         clock.start();
         auto fits = [&] {
             const int visible = view.columnWidth(0) + view.columnWidth(1) + view.columnWidth(2);
-            return view.header()->length() == view.viewport()->width() && visible > view.viewport()->width() * 9 / 10 &&
+            return view.header()->length() == view.viewport()->width() && visible == view.viewport()->width() &&
                    view.horizontalScrollBar()->maximum() == 0;
         };
         while (!fits() && clock.elapsed() < 5000)
