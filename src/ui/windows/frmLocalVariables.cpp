@@ -4,6 +4,7 @@
 #include "model/DebuggerOptions.h"
 #include "ui/results/ResultTree.h"
 #include "ui/results/ResultTreeView.h"
+#include "ui/windows/PanelClose.h"
 #include "util/trace.h"
 
 #include <QKeyEvent>
@@ -171,4 +172,10 @@ void TfrmLocalVariables::LocalVariablesTreeEdited(TResultNode* node, const QStri
             TraceException(QStringLiteral("TfrmLocalVariables.LocalVariablesTreeEdited Restore"), e);
         }
     }
+}
+
+void TfrmLocalVariables::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    CloseWithPanel(this);
 }

@@ -27,6 +27,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void HandleSourceNotification(TSourceManager* manager, TDebuggerSource* source, TSourceEvent event);

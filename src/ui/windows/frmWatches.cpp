@@ -7,6 +7,7 @@
 #include "ui/dialogs/frmWatchItemProp.h"
 #include "ui/results/ResultTree.h"
 #include "ui/results/ResultTreeView.h"
+#include "ui/windows/PanelClose.h"
 #include "util/trace.h"
 
 #include <QAction>
@@ -449,4 +450,10 @@ void TfrmWatches::SetAllEnabled(bool value)
         if (i < root->Count())
             if (TWatchItem* watch = WatchOf(root->Items(i)))
                 watch->SetEnabled(value);
+}
+
+void TfrmWatches::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    CloseWithPanel(this);
 }

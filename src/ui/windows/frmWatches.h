@@ -42,6 +42,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void WatchesChanged(TWatchItems* list, TWatchItem* watch, TWatchEvent event);

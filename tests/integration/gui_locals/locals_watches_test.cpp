@@ -442,6 +442,20 @@ TEST_F(LocalsWatchesTest, WatchesAddedAtTheCursorFollowTheStops)
     ASSERT_EQ(watchTree()->Model()->Root()->Count(), 3);
     EXPECT_EQ(watchTree()->Model()->Root()->Items(1)->Texts(rcValue), "(disabled)");
 
+    // The panel's own close button closes the window in it as well.
+    closed = window->WatchesForm.data();
+    window->dockPanel("WatchListDockPanel")->close();
+    ASSERT_TRUE(waitFor([&] { return closed.isNull(); }));
+    EXPECT_FALSE(SourceManager->WatchItems()->WindowOpen);
+    window->action("ViewWatches")->trigger();
+    ASSERT_NE(window->WatchesForm, nullptr);
+    EXPECT_TRUE(window->dockPanel("WatchListDockPanel")->isVisible());
+    EXPECT_TRUE(SourceManager->WatchItems()->WindowOpen);
+    // A panel only put behind another tab keeps its window.
+    window->action("LocalVariablesAction")->trigger();
+    QTest::qWait(0);
+    EXPECT_NE(window->WatchesForm, nullptr);
+
     window->action("StopDebug")->trigger();
     ASSERT_TRUE(host->waitForFinished(30000));
 }
