@@ -337,11 +337,17 @@ void TfrmOrvaler::CreateResultWindows()
 {
     CreateResultWindow(true);
     CreateResultWindow(false);
-    // The View commands show their panel (see createActions); a window closed with Esc is
-    // made again so that the panel is never left empty.
+    // A window closed by the user (Esc, or its panel's close button) is made again when its
+    // View command runs or its panel is shown in any other way, so no panel stays empty.
     connect(action(QStringLiteral("ViewWatches")), &QAction::triggered, this, [this] { CreateResultWindow(true); });
     connect(action(QStringLiteral("LocalVariablesAction")), &QAction::triggered, this,
             [this] { CreateResultWindow(false); });
+    for (bool watches : {true, false})
+        connect(dockPanel(QString::fromLatin1(watches ? "WatchListDockPanel" : "LocalVariablesDockPanel")),
+                &QDockWidget::visibilityChanged, this, [this, watches](bool visible) {
+                    if (visible)
+                        CreateResultWindow(watches);
+                });
     connect(action(QStringLiteral("AddSourceWatch")), &QAction::triggered, this, [this] {
         ShowDockPanel(dockPanel(QStringLiteral("WatchListDockPanel")));
         CreateResultWindow(true);
@@ -353,7 +359,7 @@ void TfrmOrvaler::CreateResultWindows()
 void TfrmOrvaler::CreateResultWindow(bool watches)
 {
     QWidget* form = watches ? static_cast<QWidget*>(WatchesForm.data()) : LocalVariablesForm.data();
-    if (form)
+    if (form || tornDown_)
         return;
     if (watches)
         form = WatchesForm = new TfrmWatches;
