@@ -34,7 +34,7 @@ void TResultNode::SetIsEdited(bool value)
     if (edited_ == value)
         return;
     edited_ = value;
-    model_->cellChanged(this, rcIsEdited);
+    model_->cellChanged(this, rcName, {IsEditedRole});
     model_->cellChanged(this, rcValue, {Qt::FontRole, Qt::ForegroundRole});
 }
 
@@ -185,16 +185,14 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::AccessibleTextRole:
-        if (column < rcDebugProperty)
-            return node->Texts(column);
-        if (column == rcDebugProperty)
-            return node->DebugProperty() ? QStringLiteral("IDebugProperty") : QString();
-        if (column == rcIsEdited)
-            return role == Qt::DisplayRole ? QVariant(node->IsEdited()) : QVariant(QString());
-        break;
+        return node->Texts(column);
+    case DebugPropertyRole:
+        return QVariant::fromValue(quintptr(node->DebugProperty().get()));
+    case IsEditedRole:
+        return node->IsEdited();
     case Qt::ToolTipRole:
         // Long expressions and values are cut by their column; the tip shows them whole.
-        if (column < rcDebugProperty && !node->Texts(column).isEmpty())
+        if (!node->Texts(column).isEmpty())
             return node->Texts(column);
         break;
     case Qt::DecorationRole:
@@ -254,8 +252,6 @@ QVariant TResultTreeModel::headerData(int section, Qt::Orientation orientation, 
     case rcName: return nameCaption_;
     case rcValue: return QStringLiteral("Value (Can be modified)");
     case rcType: return QStringLiteral("Type");
-    case rcDebugProperty: return QStringLiteral("IDebugProperty");
-    case rcIsEdited: return QStringLiteral("IsEdited");
     default: return QVariant();
     }
 }

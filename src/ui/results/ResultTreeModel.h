@@ -16,14 +16,21 @@
 
 class TResultTreeModel;
 
-// Column layout shared by every result tree.
+// Column layout shared by every result tree: three shown columns. The node's property and
+// its edited flag, which the layout keeps in two hidden columns, are roles of the Name cell
+// here, so that views and assistive technology see only what the user sees.
 enum TResultColumn : int {
     rcName = 0,
     rcValue = 1,
     rcType = 2,
-    rcDebugProperty = 3,  // hidden: the node's property, for expanding, editing and refreshing
-    rcIsEdited = 4,       // hidden: the user changed this value here
-    rcColumnCount = 5,
+    rcColumnCount = 3,
+};
+
+enum TResultRole : int {
+    // The node's IDebugProperty (a pointer value; the node holds the reference).
+    DebugPropertyRole = Qt::UserRole + 1,
+    // bool: the user changed this value here.
+    IsEditedRole = Qt::UserRole + 2,
 };
 
 class TResultNode {

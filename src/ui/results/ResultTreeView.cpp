@@ -15,16 +15,8 @@ TResultTreeView::TResultTreeView(TResultTreeModel* model, const QList<int>& widt
     // The editor opens on a click into the already current cell, or with F2.
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setExpandsOnDoubleClick(false);
-    // Hidden columns still count towards the header's length with the size they had.
-    const int minimum = header()->minimumSectionSize();
-    header()->setMinimumSectionSize(0);
-    setColumnWidth(rcDebugProperty, 0);
-    setColumnWidth(rcIsEdited, 0);
-    setColumnHidden(rcDebugProperty, true);
-    setColumnHidden(rcIsEdited, true);
-    header()->setMinimumSectionSize(minimum);
     header()->setStretchLastSection(false);
-    for (int i = 0; i < widths.size() && i < rcDebugProperty; ++i)
+    for (int i = 0; i < widths.size() && i < rcColumnCount; ++i)
         setColumnWidth(i, widths[i]);
 
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
@@ -90,15 +82,14 @@ bool TResultTreeView::viewportEvent(QEvent* event)
 void TResultTreeView::fitColumns()
 {
     int total = 0;
-    for (int c = 0; c < rcDebugProperty; ++c)
+    for (int c = 0; c < rcColumnCount; ++c)
         total += columnWidth(c);
-    // What the header counts beyond the visible columns (its hidden ones) is left free.
-    const int available = viewport()->width() - std::max(header()->length() - total, 0);
+    const int available = viewport()->width();
     if (available <= 0 || total <= 0)
         return;
     int used = 0;
-    for (int c = 0; c < rcDebugProperty; ++c) {
-        const int width = c == rcDebugProperty - 1 ? available - used
+    for (int c = 0; c < rcColumnCount; ++c) {
+        const int width = c == rcColumnCount - 1 ? available - used
                                                    : int(qint64(columnWidth(c)) * available / total);
         setColumnWidth(c, std::max(width, 20));
         used += width;

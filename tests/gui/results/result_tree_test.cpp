@@ -88,7 +88,7 @@ TEST_F(ResultTreeTest, FillShowsTheMarkButListsMembersOnlyOnExpansion)
     EXPECT_TRUE(node->HasChildren());
     EXPECT_EQ(node->Count(), 0);
     EXPECT_TRUE(model.hasChildren(model.IndexOf(node)));
-    EXPECT_EQ(model.data(model.IndexOf(node, rcIsEdited)).toBool(), false);
+    EXPECT_EQ(model.data(model.IndexOf(node), IsEditedRole).toBool(), false);
     // The leaf member has no mark.
     expand(node);
     ASSERT_EQ(node->Count(), 3);
@@ -234,7 +234,7 @@ TEST_F(ResultTreeTest, EditedValuesAreRedAndBold)
     EXPECT_EQ(model.data(value, Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
     EXPECT_TRUE(model.data(value, Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(model.data(model.IndexOf(node, rcName), Qt::ForegroundRole).isValid());
-    EXPECT_EQ(model.data(model.IndexOf(node, rcIsEdited)).toBool(), true);
+    EXPECT_EQ(model.data(model.IndexOf(node), IsEditedRole).toBool(), true);
 }
 
 TEST(ResultTreeView, VisibleColumnsFitThePanel)
@@ -246,8 +246,7 @@ TEST(ResultTreeView, VisibleColumnsFitThePanel)
         node->SetTexts(rcName, QStringLiteral("watch %1").arg(i));
         node->SetTexts(rcValue, QStringLiteral("value"));
     }
-    EXPECT_TRUE(view.isColumnHidden(rcDebugProperty));
-    EXPECT_TRUE(view.isColumnHidden(rcIsEdited));
+    EXPECT_EQ(model.columnCount(), 3);
     view.show();
     for (int width : {600, 380, 900}) {
         view.resize(width, 200);

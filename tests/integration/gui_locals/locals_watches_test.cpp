@@ -562,6 +562,8 @@ TEST_F(LocalsWatchesTest, PanelsAndTreesExposeTheirContent)
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->text(QAccessible::Name), "Local Variables");
     ASSERT_NE(tree->tableInterface(), nullptr);
+    // Only the shown columns are cells: the property and the edited flag are not read out.
+    EXPECT_EQ(tree->tableInterface()->columnCount(), 3);
     bool sawValue = false;
     for (int r = 0; r < tree->tableInterface()->rowCount(); ++r) {
         QAccessibleInterface* nameCell = tree->tableInterface()->cellAt(r, 0);
