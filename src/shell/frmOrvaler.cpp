@@ -14,7 +14,9 @@
 #include "ui/windows/frmCallStack.h"
 #include "ui/windows/frmCommandWindow.h"
 #include "ui/windows/frmEvaluate.h"
+#include "ui/windows/frmLocalVariables.h"
 #include "ui/windows/frmSelectScript.h"
+#include "ui/windows/frmWatches.h"
 #include "ui/windows/frmViewScripts.h"
 #include "ui/windows/frmCodeExplorer.h"
 #include "ui/windows/frmViewBreakPoints.h"
@@ -104,6 +106,7 @@ void TfrmOrvaler::FormCreate()
     idle->start();
 
     CreateDebugManager();
+    CreateResultWindows();
 
     SelectScriptForm = new TfrmSelectScript;
     SelectScriptForm->OnSelectScript = [this](TfrmSelectScript*, TScriptProject* project, TCustomUnit* unit) {
@@ -186,6 +189,9 @@ void TfrmOrvaler::Teardown()
     delete CallStackForm.data();
     delete CommandWindowForm.data();
     delete EvaluateForm.data();
+    // Their trees hold the engine's properties, which must go before the debug manager.
+    delete WatchesForm.data();
+    delete LocalVariablesForm.data();
     FreeDebugManager();
 }
 
@@ -395,6 +401,43 @@ void TfrmOrvaler::CauseBreakExecute()
 {
     if (DebuggerHub && DebuggerHub->Project())
         DebuggerHub->Project()->CauseBreak();
+}
+
+void TfrmOrvaler::CreateResultWindows()
+{
+    CreateResultWindow(true);
+    CreateResultWindow(false);
+    // A window closed by the user (Esc, or its panel's close button) is made again when its
+    // View command runs or its panel is shown in any other way, so no panel stays empty.
+    connect(action(QStringLiteral("ViewWatches")), &QAction::triggered, this, [this] { CreateResultWindow(true); });
+    connect(action(QStringLiteral("LocalVariablesAction")), &QAction::triggered, this,
+            [this] { CreateResultWindow(false); });
+    for (bool watches : {true, false})
+        connect(dockPanel(QString::fromLatin1(watches ? "WatchListDockPanel" : "LocalVariablesDockPanel")),
+                &QDockWidget::visibilityChanged, this, [this, watches](bool visible) {
+                    if (visible)
+                        CreateResultWindow(watches);
+                });
+    connect(action(QStringLiteral("AddSourceWatch")), &QAction::triggered, this, [this] {
+        ShowDockPanel(dockPanel(QStringLiteral("WatchListDockPanel")));
+        CreateResultWindow(true);
+        if (WatchesForm && SourceManager)
+            WatchesForm->AddWatch(SourceManager->GetExpressionAtCursor());
+    });
+}
+
+void TfrmOrvaler::CreateResultWindow(bool watches)
+{
+    QWidget* form = watches ? static_cast<QWidget*>(WatchesForm.data()) : LocalVariablesForm.data();
+    if (form || tornDown_)
+        return;
+    if (watches)
+        form = WatchesForm = new TfrmWatches;
+    else
+        form = LocalVariablesForm = new TfrmLocalVariables;
+    SetFormParentControl(form, dockPanel(QString::fromLatin1(watches ? "WatchListDockPanel" : "LocalVariablesDockPanel")));
+    if (form->isVisible())
+        form->setFocus();
 }
 
 void TfrmOrvaler::EvaluateExecute()

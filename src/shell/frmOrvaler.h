@@ -21,6 +21,8 @@ class TfrmEvaluate;
 class TfrmViewBreakPoints;
 class TfrmCodeExplorer;
 class TSyntaxMemo;
+class TfrmWatches;
+class TfrmLocalVariables;
 class TScriptProject;
 class TCustomUnit;
 class TDebuggerSource;
@@ -103,6 +105,8 @@ public:
     // Creates whichever of the breakpoints window and the code explorer does not exist.
     void CreateBreakPointAndExplorerForms();
     bool breakPointFormsWired_ = false;
+    QPointer<TfrmWatches> WatchesForm;
+    QPointer<TfrmLocalVariables> LocalVariablesForm;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
@@ -119,6 +123,11 @@ private:
     void createToolBars();
     void createStackWindows();
     QDockWidget* addToolPanel(const QString& objectName, const QString& title);
+
+    // The watch list and local variables windows in their panels, and the commands that
+    // show them again after the user closed them.
+    void CreateResultWindows();
+    void CreateResultWindow(bool watches);
 
     void HelpActionExecute();
     void AboutExecute();
