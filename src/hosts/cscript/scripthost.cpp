@@ -9,11 +9,12 @@
 #include "script/runtime/scriptengine.h"
 #include "script/runtime/scripterror.h"
 #include "util/registry.h"
+#include "platform/protocol/handshake.h"
+#include "util/scripttext.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <cstdio>
 #include <mutex>
 
@@ -40,18 +41,6 @@ void writeOut(const QString& text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
-}
-
-// Script files are UTF-8 unless they start with a UTF-16 byte order mark.
-QString decodeScript(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        return decoder(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    return QString::fromUtf8(bytes);
 }
 
 ScriptErrorView viewOf(const ScriptError& e)
@@ -158,7 +147,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
         writeErr(QStringLiteral("Input Error: Can not read script file \"%1\": %2\n").arg(path, file.errorString()));
         return ExitHostError;
     }
-    const QString text = decodeScript(file.readAll());
+    const QString text = DecodeScriptText(file.readAll());
     file.close();
 
     const DebugSettings settings = DebugSettings::read();
@@ -216,7 +205,11 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     std::unique_ptr<DebugServer> server;
     if (debug || justInTime) {
         DebugServer::Options serverOptions;
-        serverOptions.applicationName = QStringLiteral("Orvaler Script Host - %1").arg(QFileInfo(path).fileName());
+        serverOptions.applicationName = QStringLiteral("%1 - Orvaler Script Host").arg(QFileInfo(path).fileName());
+        // A debugger that started this host owns it; the mark is not passed on to programs
+        // the script starts.
+        serverOptions.launchedBy = qEnvironmentVariable(orval::protocol::kLaunchedByVariable).toLongLong();
+        qunsetenv(orval::protocol::kLaunchedByVariable);
         serverOptions.rootNodeName =
             QStringLiteral("%1 (process %2)").arg(QFileInfo(path).fileName()).arg(QCoreApplication::applicationPid());
         serverOptions.justInTime = justInTime;
@@ -237,10 +230,12 @@ int ScriptHost::runScript(const QString& path, const QString& language)
             } else if (options_.breakFirst) {
                 if (!server->debuggerConnected()) {
                     writeErr(QStringLiteral("Waiting for a debugger to attach...\n"));
+                    server->setWaiting(true);
                     while (!server->waitForDebugger(1000)) {
                         if (limit.expired())
                             break;
                     }
+                    server->setWaiting(false);
                 }
                 server->breakAtNextStatement();
             }
@@ -271,7 +266,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     }
     limit.cancel();
     if (server)
-        server->shutdown();
+        server->shutdown(exitCode);
     return exitCode;
 }
 

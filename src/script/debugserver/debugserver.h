@@ -31,6 +31,7 @@ public:
         // Called (interpreter thread) when an error is offered just in time, before the wait.
         std::function<void()> onJustInTimeOffer;
         int announceWaitMs = 2000; // bound of each debugger's acknowledgement
+        qint64 launchedBy = 0;     // process id of the debugger that started this host, 0 for none
     };
 
     // Installs itself as the engine's debug listener. The engine must outlive the server.
@@ -48,6 +49,9 @@ public:
     // Waits until a debugger connects or the time passes; true when one is connected.
     bool waitForDebugger(int timeoutMs);
 
+    // Tells the debuggers that ask that the script waits for one of them before it starts.
+    void setWaiting(bool waiting);
+
     // Makes the script stop at its next statement once a debugger is connected.
     void breakAtNextStatement();
 
@@ -56,8 +60,9 @@ public:
     bool stopped() const;
 
     // Ends publishing: removes the socket, tells the debuggers the application is gone,
-    // closes every connection. Called at the end of the script; also done by the destructor.
-    void shutdown();
+    // closes every connection. Called at the end of the script with its exit code, which the
+    // debuggers are told; also done by the destructor (without a code).
+    void shutdown(int exitCode = -1);
 
     // True when a debugger runs for this user (a live socket in the machine debug manager
     // directory): just-in-time debugging is only worth its cost then.

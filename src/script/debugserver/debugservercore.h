@@ -38,7 +38,8 @@ public:
     void breakAtNextStatement();
     bool debuggerConnected() const;
     bool stopped() const { return loop_.stopped(); }
-    void shutdown();
+    void shutdown(int exitCode = -1);
+    void setWaiting(bool waiting) { waiting_ = waiting; }
     QString socketPath() const { return socketPath_; }
 
     ResumeAction onBreak(const BreakInfo& info);
@@ -116,6 +117,8 @@ private:
     bool published_ = false;
     std::thread serverThread_;
     std::atomic<bool> quit_{false};
+    std::atomic<bool> waiting_{false};   // the script does not start before a debugger connects
+    bool released_ = false;              // a debugger let the waiting script start without one
     int wakePipe_[2] = {-1, -1};
 
     mutable std::mutex mutex_;
