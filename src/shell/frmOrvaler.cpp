@@ -640,6 +640,7 @@ void TfrmOrvaler::createStatusBar()
     statusMessage_->setAccessibleName(QStringLiteral("Last message"));
     bar->addWidget(statusState_);
     bar->addWidget(statusMessage_, 1);
+    UpdateStatusBar();
 }
 
 void TfrmOrvaler::UpdateStatusBar()

@@ -89,8 +89,9 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TfrmOrvaler w;
-        w.FormCreate();
+        // before the debug manager publishes its socket, so a signal never leaves it behind
         CloseOnTerminationSignals(&w);
+        w.FormCreate();
         w.show();
         rc = app.exec();
     }

@@ -224,19 +224,21 @@ int ScriptHost::runScript(const QString& path, const QString& language)
         server->addDocument(document);
         if (debug) {
             QString error;
+            // Debuggers that ask while the application is announced already learn that the
+            // script waits for one of them.
+            server->setWaiting(options_.breakFirst);
             if (!server->publish(&error)) {
                 writeErr(QStringLiteral("Script debugging is not available: %1\n").arg(error));
                 server.reset();
             } else if (options_.breakFirst) {
                 if (!server->debuggerConnected()) {
                     writeErr(QStringLiteral("Waiting for a debugger to attach...\n"));
-                    server->setWaiting(true);
                     while (!server->waitForDebugger(1000)) {
                         if (limit.expired())
                             break;
                     }
-                    server->setWaiting(false);
                 }
+                server->setWaiting(false);
                 server->breakAtNextStatement();
             }
         }

@@ -93,7 +93,8 @@ TEST_F(StatusBarTest, SaysHowTheScriptEnded)
     ASSERT_TRUE(waitFor([] { return SourceManager->InBreak(); }));
     EXPECT_EQ(window->StatusMessageText(), QString());
     QTest::keyClick(window.get(), Qt::Key_F9);
-    ASSERT_TRUE(host->waitForFinished(20000));
+    // the event loop runs meanwhile: the debugger hears the host's goodbye
+    ASSERT_TRUE(waitFor([&] { return host->state() == QProcess::NotRunning; }));
     EXPECT_EQ(host->exitCode(), 3);
     ASSERT_TRUE(waitFor([&] { return !window->StatusMessageText().isEmpty(); }));
     EXPECT_EQ(window->StatusMessageText(), QStringLiteral("script ended with exit code 3"));
