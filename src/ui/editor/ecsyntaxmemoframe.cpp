@@ -18,7 +18,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -137,9 +136,10 @@ TECSyntaxMemoFrame::TECSyntaxMemoFrame(QWidget *parent) : QFrame(parent) {
 TECSyntaxMemoFrame::~TECSyntaxMemoFrame() = default;
 
 void TECSyntaxMemoFrame::ShowHint(const QPoint &global, const QString &hint) {
-  // Values are plain text: a string that looks like markup must show as it is.
+  // Values are plain text: a string that looks like markup must show as it is, and a line is
+  // not wrapped (long values arrive cut already).
   const QString text = QString(hint).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  QToolTip::showText(global, Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap), ScriptText);
+  QToolTip::showText(global, QStringLiteral("<pre style=\"margin:0\">%1</pre>").arg(text.toHtmlEscaped()), ScriptText);
 }
 
 void TECSyntaxMemoFrame::SetupEditor() {
@@ -152,6 +152,9 @@ void TECSyntaxMemoFrame::SetupEditor() {
   e->setAutoIndent(true);
   e->setCaretLineVisible(false);
   e->setEolMode(QsciScintilla::EolWindows);
+  // Laying out a line measures all of it; a script with one huge line (a long string) would
+  // otherwise pay that again at every repaint, as the execution point moves.
+  e->SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_DOCUMENT);
 
   // band 0: glyphs; band 1: line numbers; band 2: expand buttons of collapsible blocks
   e->setMarginType(TSyntaxMemo::GlyphBand, QsciScintilla::SymbolMargin);

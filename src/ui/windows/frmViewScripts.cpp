@@ -228,7 +228,8 @@ QString TfrmViewScripts::ScriptTextGetTokenHint(TECSyntaxMemoFrame* frame, int t
 {
     if (!DebuggerOptions().ShowToolTip)
         return QString();
-    if (!SourceManager || !SourceManager->InBreak() || !frame || tokenIndex < 0)
+    // one evaluation at a time: the mouse resting again while a hint evaluates waits for it
+    if (!SourceManager || !SourceManager->InBreak() || SourceManager->Evaluating() || !frame || tokenIndex < 0)
         return QString();
     const TSyntAnalysis& analysis = frame->ScriptText->Analysis();
     if (tokenIndex >= analysis.Count())
