@@ -80,7 +80,7 @@ QString TConsoleDebugger::CmdHelp(const QString&)
         "attach N | detach | quit",
         "break FILE:LINE [if COND] [pass COUNT] | breaks | enable N | disable N | delete N",
         "continue | step | next | finish | until LINE | pause",
-        "where | locals [NAME[.MEMBER...]] | print EXPR | set TARGET = VALUE",
+        "where | locals [NAME[.MEMBER...]] | print [--full] EXPR | set TARGET = VALUE",
         "watch EXPR | watches | unwatch N | list [LINE]",
     };
     for (const char* line : lines)
@@ -402,17 +402,22 @@ QString TConsoleDebugger::CmdLocals(const QString& args)
     return QString();
 }
 
-QString TConsoleDebugger::CmdPrint(const QString& args)
+QString TConsoleDebugger::CmdPrint(const QString& arguments)
 {
+    // Long values are cut for reading; --full prints all of the value.
+    const QString fullFlag = QStringLiteral("--full");
+    const bool full = arguments == fullFlag || arguments.startsWith(fullFlag + QLatin1Char(' '));
+    const QString args = full ? arguments.mid(fullFlag.size()).trimmed() : arguments;
     if (args.isEmpty())
-        return QStringLiteral("usage: print EXPRESSION");
+        return QStringLiteral("usage: print [--full] EXPRESSION");
     const TDebuggerEnvOptions& options = DebuggerOptions();
     IkyEvalResultPtr result;
     const bool ok = SourceManager->Evaluate(args, options.EvaluateTimeOut, result,
                                             options.AllowSideEffects);
     if (!ok)
         return result ? result->GetValue() : QStringLiteral("evaluation failed");
-    PrintLine(QStringLiteral("%1 = %2").arg(args, CutForDisplay(OneLine(result->GetValue()))));
+    const QString value = OneLine(result->GetValue());
+    PrintLine(QStringLiteral("%1 = %2").arg(args, full ? value : CutForDisplay(value)));
     return QString();
 }
 
