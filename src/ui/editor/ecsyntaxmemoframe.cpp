@@ -83,8 +83,9 @@ TECSyntaxMemoFrame::TECSyntaxMemoFrame(QWidget *parent) : QFrame(parent) {
   connect(ScriptText, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { ScriptTextCaretPosChanged(); });
   connect(ScriptText, &QsciScintilla::textChanged, this, &TECSyntaxMemoFrame::ScriptTextChange);
   connect(ScriptText, &QsciScintilla::modificationChanged, this, [this](bool modified) {
-    // back at the loaded or saved text (undo): lines are again the lines that run
-    if (!modified)
+    // back at the loaded text (undo): its lines are again exactly the lines that run; a text
+    // saved with changes keeps the mapping, since the host still runs the text it loaded
+    if (!modified && !FLoading && !FLineAnchors.isEmpty() && Lines() == FLoadedLines)
       AnchorLines();
     UpdateTitle();
     UpdateStatusBar();
@@ -92,6 +93,8 @@ TECSyntaxMemoFrame::TECSyntaxMemoFrame(QWidget *parent) : QFrame(parent) {
   // Before the first change of the loaded text, every line gets an anchor that moves with it.
   connect(ScriptText, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int type, const char *, int, int linesAdded, int, int, int, int, int) {
+            if (FLoading)
+              return;
             if ((type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) && FLineAnchors.isEmpty())
               AnchorLines();
             if ((type & Sci::SC_MOD_INSERTTEXT) && linesAdded > 0)
@@ -306,13 +309,15 @@ QStringList TECSyntaxMemoFrame::Lines() const {
 QString TECSyntaxMemoFrame::Text() const { return ScriptText->text(); }
 
 void TECSyntaxMemoFrame::SetText(const QString &text) {
+  // a new text: its lines are the lines that run, anchored only once it is changed
+  FLoading = true;
   FLineAnchors.clear();
   FLoadedLines.clear();
   ScriptText->SendScintilla(Sci::SCI_MARKERDELETEALL, LineAnchorMarker);
   ScriptText->setText(text);
-  FLineAnchors.clear();   // a new text: its lines are the lines that run
   ScriptText->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
   ScriptText->setModified(false);
+  FLoading = false;
   UpdateLineNumberWidth();
   UpdateStatusBar();
 }

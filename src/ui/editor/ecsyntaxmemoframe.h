@@ -140,6 +140,7 @@ private:
   void AnchorLines();
   void FollowSplitLine(int position, int linesAdded);
   QStringList FLoadedLines;    // the lines as loaded, while anchors are set
+  bool FLoading = false;
   QVector<int> FLineAnchors;   // marker handle of each loaded line, once the text was changed
   bool HasDictionary() const { return false; }   // no dictionary is ever attached
   bool FRefreshing = false;
