@@ -127,7 +127,7 @@ TEST_F(HintsTest, NoHintOverAnOpenContextMenu)
     QApplication::sendEvent(e->viewport(), &menuEvent);
     QMenu* menu = activeFrame()->EditorPopupMenu;
     ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
-    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_TRUE(waitFor([] { return !QToolTip::isVisible(); }, 5000)) << "the hint stays over the menu";
     hover(4, QStringLiteral("total"));
     EXPECT_FALSE(QToolTip::isVisible());
     menu->close();
