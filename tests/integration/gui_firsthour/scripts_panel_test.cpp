@@ -35,12 +35,14 @@ TEST_F(ScriptsPanelTest, EscPutsThePanelAwayAndViewBringsItBackWorking)
     ASSERT_TRUE(waitFor([&] { return !panel()->isVisible(); })) << "Esc did not put the panel away";
     ASSERT_NE(window->SelectScriptForm.data(), nullptr) << "the window was destroyed";
 
-    startHost(writeScript(QStringLiteral("later.vbs"), QString::fromLatin1(kWaits)));
+    QProcess* host = startHost(writeScript(QStringLiteral("later.vbs"), QString::fromLatin1(kWaits)));
     window->action(QStringLiteral("RunningScripts"))->trigger();
     EXPECT_TRUE(panel()->isVisible());
     EXPECT_TRUE(window->SelectScriptForm->isVisible());
-    EXPECT_TRUE(waitFor([&] { return documentNode(QStringLiteral("later.vbs")) != nullptr; }))
-        << "a script started after Esc never appeared";
+    ASSERT_TRUE(waitFor([&] { return documentNode(QStringLiteral("later.vbs")) != nullptr; }))
+        << "a script started after Esc never appeared; projects " << DebugManager->Projects().size() << ", nodes "
+        << tree()->topLevelItemCount() << ", host " << int(host->state()) << " says "
+        << host->readAllStandardError().toStdString();
     EXPECT_EQ(QApplication::focusWidget(), tree()) << "the View command left the keyboard elsewhere";
     openDocument(QStringLiteral("later.vbs"));
     EXPECT_TRUE(window->action(QStringLiteral("StopDebug"))->isEnabled());
