@@ -2,6 +2,7 @@
 
 #include "engine/EngineSeams.h"
 #include "engine/OrvalProject.h"
+#include "platform/local/remoteapplication.h"
 #include "platform/platform.h"
 #include "util/registry.h"
 #include "util/trace.h"
@@ -244,6 +245,23 @@ void FreeDebugManager()
     DebugManager = nullptr;
     manager->DisconnectEvents();
     manager->Release();
+}
+
+void ReleaseWaitingApplications()
+{
+    if (!DebugManager)
+        return;
+    for (TOrvalProject* project : DebugManager->Projects()) {
+        if (!project || project->Attached())
+            continue;
+        try {
+            auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(project->GetApplication().get());
+            if (remote && !remote->launchedByAnotherDebugger() && remote->waitingForDebugger())
+                remote->releaseWaiting();
+        } catch (const std::exception& e) {
+            TraceException(QStringLiteral("ReleaseWaitingApplications"), e);
+        }
+    }
 }
 
 void RefreshApplications()

@@ -54,6 +54,9 @@ void CreateDebugManager();
 void FreeDebugManager();
 // Does nothing without a manager.
 void RefreshApplications();
+// Lets every listed script that waits for a debugger, and is neither attached nor started by
+// another debugger, start without one; the program calls it when it ends.
+void ReleaseWaitingApplications();
 // Switches the hosts' just-in-time debugging on where their settings key exists.
 void EnableJITDebug();
 

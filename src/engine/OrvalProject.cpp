@@ -6,6 +6,7 @@
 #include "engine/EngineSeams.h"
 #include "engine/KyUnit.h"
 #include "engine/ProjectRegistry.h"
+#include "platform/local/remoteapplication.h"
 #include "platform/platform.h"
 #include "util/semaphore.h"
 #include "util/trace.h"
@@ -18,20 +19,17 @@ namespace {
 
 constexpr int ActivationDelayMs = 300;
 
-// Whether the host says one of its threads is stopped (or about to stop for a debugger).
-bool AnyThreadSuspended(IRemoteDebugApplication* application)
+// The one application this debugger connected to by itself, while it was idle, so that the
+// application's first break can be shown. While that one has not been attached or gone, no
+// other new application is taken this way: several scripts starting at once are listed for
+// the user to pick instead of being connected, stopped and never shown.
+TOrvalProject* g_implicitlyConnected = nullptr;
+
+// A host that another debugger started belongs to that debugger.
+bool StartedByAnotherDebugger(IRemoteDebugApplication* application)
 {
-    ComPtr<IEnumRemoteDebugApplicationThreads> threads;
-    if (!application || FAILED(application->EnumThreads(&threads)) || !threads)
-        return false;
-    ComPtr<IRemoteDebugApplicationThread> thread;
-    ULONG fetched = 0;
-    while (SUCCEEDED(threads->Next(1, &thread, &fetched)) && fetched == 1 && thread) {
-        DWORD state = 0;
-        if (SUCCEEDED(thread->GetState(&state)) && (state & THREAD_STATE_SUSPENDED))
-            return true;
-    }
-    return false;
+    auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(application);
+    return remote && remote->launchedByAnotherDebugger();
 }
 
 }  // namespace
@@ -43,10 +41,12 @@ TOrvalProject::TOrvalProject(IRemoteDebugApplication* application, TApplicationD
     CheckInterface(application);
     m_debugger = DebuggerHub;
     IEngineSourceManager* sources = EngineSourceManager();
-    if (!(sources && sources->HasActiveSource())) {
+    const bool idle = !(sources && sources->HasActiveSource()) && !(m_debugger && m_debugger->Project());
+    if (idle && !g_implicitlyConnected && !StartedByAnotherDebugger(application)) {
         if (m_application && m_appDebugger)
             m_application->ConnectDebugger(m_appDebugger.get());
         RouteEvents();
+        g_implicitlyConnected = this;
     }
     ComPtr<IDebugApplicationNode> root;
     if (m_application)
@@ -61,6 +61,8 @@ TOrvalProject::TOrvalProject(IRemoteDebugApplication* application, TApplicationD
 
 TOrvalProject::~TOrvalProject()
 {
+    if (g_implicitlyConnected == this)
+        g_implicitlyConnected = nullptr;
     if (!m_closed) {
         try {
             Close();
@@ -118,6 +120,8 @@ void TOrvalProject::Close()
     if (m_closed)
         return;
     m_closed = true;
+    if (g_implicitlyConnected == this)
+        g_implicitlyConnected = nullptr;
     if (m_activationTimer)
         m_activationTimer->stop();
     if (m_attached && m_debugger) {
@@ -146,21 +150,28 @@ void TOrvalProject::Close()
 
 void TOrvalProject::Attach(TDebuggerHub* hub)
 {
+    // Another application taken while idle and never shown is let go: its breaks would reach
+    // the shared sink while this project is the one shown.
+    if (g_implicitlyConnected && g_implicitlyConnected != this) {
+        TOrvalProject* other = g_implicitlyConnected;
+        g_implicitlyConnected = nullptr;
+        if (!other->m_attached && other->m_application) {
+            other->m_application->DisconnectDebugger();
+            other->ResumeIfStopped();
+        }
+    }
+    // A sink that is already connected simply stays: disconnecting lets a stopped application
+    // run on, which would lose the break that this attach is for - also one that the host has
+    // already sent and that is still on its way here.
     ComPtr<IApplicationDebugger> current;
     m_application->GetDebugger(&current);
-    // Disconnecting lets a stopped application run on, which would lose the break that
-    // this attach is for (a break that arrived while the sink was routed here); the sink
-    // that is already connected simply stays.
-    // The break may also be on its way still: the host already stopped for the sink that
-    // is connected (a host that stops as soon as a debugger connects), and the event was
-    // not delivered yet. The host's own word on its threads covers that case.
-    if (current && m_appDebugger && SameComObject(current.get(), m_appDebugger->identity()) && !m_inBreak
-        && !AnyThreadSuspended(m_application.get()))
-        m_application->DisconnectDebugger();
-    m_application->ConnectDebugger(m_appDebugger.get());
+    if (!(current && m_appDebugger && SameComObject(current.get(), m_appDebugger->identity())))
+        m_application->ConnectDebugger(m_appDebugger.get());
     RouteEvents();
     m_debugger = hub;
     m_attached = true;
+    if (g_implicitlyConnected == this)
+        g_implicitlyConnected = nullptr;
 }
 
 void TOrvalProject::Detach()

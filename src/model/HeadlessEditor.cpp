@@ -1,6 +1,7 @@
 #include "model/HeadlessEditor.h"
 
 #include "util/exception.h"
+#include "util/scripttext.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -43,8 +44,8 @@ bool THeadlessEditor::LoadFromFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    SetText(QString::fromUtf8(bytes));
+    // The host decodes script files by the same rule: what is shown is what runs.
+    SetText(DecodeScriptText(file.readAll()));
     return true;
 }
 

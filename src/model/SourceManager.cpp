@@ -176,6 +176,9 @@ void TSourceManager::ToggleBreakPointAtCursor()
     if (!m_activeSource)
         return;
     TDebuggerSource* source = m_activeSource;
+    // A line typed into the editor is no line of the running text: nothing to toggle there.
+    if (source->Frame()->CaretLine() < 0)
+        return;
     source->ToggleBreakPoint(CaretLine());
     if (IndexOfSource(source) >= 0)
         source->Frame()->Invalidate();

@@ -5,10 +5,12 @@
 #include "engine/CustomUnit.h"
 #include "engine/DebuggerHub.h"
 #include "engine/DebugManager.h"
+#include "engine/OrvalProject.h"
 #include "engine/ProjectRegistry.h"
 #include "engine/ScriptProject.h"
 #include "model/DebuggerOptions.h"
 #include "model/SourceManager.h"
+#include "platform/local/remoteapplication.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/framesourceeditor.h"
 #include "ui/windows/frmCallStack.h"
@@ -39,6 +41,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -73,6 +76,7 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     editorCommands_->SetShortcutScope(sourceDockPanel_);
     createMenus();
     createToolBars();
+    createStatusBar();
     ApplyDefaultLayout();
     UpdateCaption(QString());
 
@@ -181,6 +185,7 @@ void TfrmOrvaler::Teardown()
     listening_ = false;
     StopDebugExecute();
     ResumeAllProjects();
+    ReleaseWaitingApplications();
     ActivateProjectHook = nullptr;
     BringApplicationToFrontHook = nullptr;
     TFrameSourceEditor::SetBreakPointPropertiesHandler(nullptr);
@@ -220,7 +225,11 @@ void TfrmOrvaler::AttachProject(TScriptProject* project)
     DebuggerHub->SetProject(project);
     DebuggerHub->OnBreak = [this](TScriptProject* p, TCustomUnit* u, int l) { DebuggerBreak(p, u, l); };
     DebuggerHub->OnError = [this](TScriptProject* p, const QString& m, int l, TCustomUnit* u) { DebuggerError(p, m, l, u); };
-    DebuggerHub->OnDetach = [this] { StopDebugExecute(); };
+    DebuggerHub->OnDetach = [this, project] {
+        ReportProjectEnded(project);
+        StopDebugExecute();
+    };
+    statusMessage_->clear();
     if (SourceManager)
         SourceManager->SetProject(project);
     SetAttachedCommandsEnabled(true);
@@ -228,6 +237,16 @@ void TfrmOrvaler::AttachProject(TScriptProject* project)
 
 void TfrmOrvaler::AttachAndShowUnit(TScriptProject* project, TCustomUnit* unit)
 {
+    // An application has one debugger: one that another debugger has is left to it.
+    if (project && DebuggerHub && DebuggerHub->Project() != project) {
+        const ComPtr<IRemoteDebugApplication> app = project->GetApplication();
+        auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(app.get());
+        if (remote && remote->debuggedByAnother()) {
+            if (showErrorBox)
+                showErrorBox(QStringLiteral("Another debugger is already debugging this application."));
+            return;
+        }
+    }
     AttachProject(project);
     GetViewScriptsForm()->ViewScript(unit);
 }
@@ -241,6 +260,11 @@ void TfrmOrvaler::HandleProjectNotification(TScriptProject* project, TProjectNot
         project->GetName(name);
         if (isOwnApplicationName(name))
             return;
+        // A host that another debugger started is that debugger's.
+        if (const ComPtr<IRemoteDebugApplication> app = project->GetApplication())
+            if (auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(app.get());
+                remote && remote->launchedByAnotherDebugger())
+                return;
         QAction* autoBreak = action(QStringLiteral("AutoBreak"));
         const bool launchPending = SourceManager && SourceManager->LaunchPending;
         if ((autoBreak->isEnabled() && autoBreak->isChecked()) || launchPending) {
@@ -702,6 +726,8 @@ void TfrmOrvaler::SetRunCommandsEnabled(bool enabled)
 {
     for (const char* n : {"Run", "StepOver", "StepOut", "StepInto", "RunToCursor", "Evaluate", "ShowExecutionPoint"})
         action(QString::fromLatin1(n))->setEnabled(enabled);
+    // Every change of the debugging state passes here or through the attached commands.
+    UpdateStatusBar();
 }
 
 void TfrmOrvaler::SetAttachedCommandsEnabled(bool enabled)
@@ -709,6 +735,88 @@ void TfrmOrvaler::SetAttachedCommandsEnabled(bool enabled)
     for (const char* n : {"CauseBreak", "StopDebug", "AddSourceBreakPoint", "AddSourceWatch"})
         action(QString::fromLatin1(n))->setEnabled(enabled);
     action(QStringLiteral("AutoBreak"))->setEnabled(!enabled);
+    UpdateStatusBar();
+}
+
+void TfrmOrvaler::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setAccessibleName(QStringLiteral("Status"));
+    statusState_ = new QLabel(bar);
+    statusState_->setObjectName(QStringLiteral("StatusState"));
+    statusState_->setAccessibleName(QStringLiteral("Debugger state"));
+    statusState_->setMinimumWidth(180);
+    statusMessage_ = new QLabel(bar);
+    statusMessage_->setObjectName(QStringLiteral("StatusMessage"));
+    statusMessage_->setAccessibleName(QStringLiteral("Last message"));
+    bar->addWidget(statusState_);
+    bar->addWidget(statusMessage_, 1);
+    UpdateStatusBar();
+}
+
+void TfrmOrvaler::UpdateStatusBar()
+{
+    if (!statusState_)
+        return;
+    QString state;
+    TScriptProject* project = DebuggerHub ? DebuggerHub->Project() : nullptr;
+    if (!project) {
+        state = QStringLiteral("Detached");
+    } else if (SourceManager && SourceManager->InBreak() && SourceManager->Evaluating()) {
+        state = QStringLiteral("Evaluating");
+    } else if (SourceManager && SourceManager->InBreak()) {
+        const auto* orval = dynamic_cast<TOrvalProject*>(project);
+        switch (orval ? orval->BreakReason() : BREAKREASON_BREAKPOINT) {
+        case BREAKREASON_STEP: state = QStringLiteral("Paused after a step"); break;
+        case BREAKREASON_ERROR: state = QStringLiteral("Paused at an error"); break;
+        case BREAKREASON_DEBUGGER_HALT:
+        case BREAKREASON_HOST_INITIATED: state = QStringLiteral("Paused at a break request"); break;
+        case BREAKREASON_LANGUAGE_INITIATED: state = QStringLiteral("Paused at a break in the script"); break;
+        default: state = QStringLiteral("Paused at a breakpoint"); break;
+        }
+    } else {
+        state = QStringLiteral("Running");
+    }
+    if (SelectScriptForm)
+        SelectScriptForm->MarkAttached(project);
+    if (project) {
+        QString name;
+        try {
+            project->GetName(name);
+        } catch (const std::exception& e) {
+            TraceException(QStringLiteral("TfrmOrvaler.UpdateStatusBar GetName"), e);
+        }
+        if (!name.isEmpty())
+            state += QStringLiteral(" - ") + name;
+    }
+    statusState_->setText(state);
+}
+
+void TfrmOrvaler::ReportProjectEnded(TScriptProject* project)
+{
+    // Only a host that said goodbye with its exit code ended normally; any other loss of the
+    // application (killed, crashed, connection lost) is the host ending unexpectedly.
+    int code = -1;
+    try {
+        const ComPtr<IRemoteDebugApplication> app = project ? project->GetApplication() : ComPtr<IRemoteDebugApplication>();
+        if (auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(app.get()))
+            code = remote->exitCode();
+    } catch (const std::exception& e) {
+        TraceException(QStringLiteral("TfrmOrvaler.ReportProjectEnded"), e);
+    }
+    statusMessage_->setText(code >= 0 ? QStringLiteral("script ended with exit code %1").arg(code)
+                                      : QStringLiteral("host ended unexpectedly"));
+}
+
+QString TfrmOrvaler::StatusStateText() const
+{
+    return statusState_ ? statusState_->text() : QString();
+}
+
+QString TfrmOrvaler::StatusMessageText() const
+{
+    return statusMessage_ ? statusMessage_->text() : QString();
 }
 
 bool TfrmOrvaler::autoBreakChecked() const
@@ -729,8 +837,21 @@ void TfrmOrvaler::ShowDockPanel(QDockWidget* panel)
     if (panel->isHidden())
         panel->show();
     panel->raise();
-    if (QWidget* w = panel->widget())
-        w->setFocus();
+    QWidget* holder = panel->widget();
+    if (!holder)
+        return;
+    // A tool form closed inside its panel (Esc, its own close) comes back with the panel.
+    for (QWidget* form : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (form->isHidden() && !form->isWindow())
+            form->show();
+    // The keyboard goes into the panel: to its first control that takes focus by Tab.
+    QWidget* target = holder;
+    for (QWidget* w : holder->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(holder) && w->isEnabled()) {
+            target = w;
+            break;
+        }
+    target->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TfrmOrvaler::SetFormParentControl(QWidget* form, QWidget* panel)

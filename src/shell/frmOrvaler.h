@@ -47,6 +47,9 @@ public:
     void SetRunCommandsEnabled(bool enabled);
     void SetAttachedCommandsEnabled(bool enabled);
     void UpdateCaption(const QString& name);
+    // The status bar: what the debugger does now, and how the last debugged script ended.
+    QString StatusStateText() const;
+    QString StatusMessageText() const;
     void ShowDockPanel(QDockWidget* panel);
     static void SetFormParentControl(QWidget* form, QWidget* panel);
 
@@ -122,6 +125,9 @@ private:
     void createMenus();
     void createToolBars();
     void createStackWindows();
+    void createStatusBar();
+    void UpdateStatusBar();
+    void ReportProjectEnded(TScriptProject* project);
     QDockWidget* addToolPanel(const QString& objectName, const QString& title);
 
     // The watch list and local variables windows in their panels, and the commands that
@@ -138,6 +144,8 @@ private:
     QWidget* sourceDockPanel_ = nullptr;
     TEditorCommands* editorCommands_ = nullptr;
     QLabel* APPIconImage = nullptr;
+    QLabel* statusState_ = nullptr;
+    QLabel* statusMessage_ = nullptr;
     bool listening_ = false;
     bool tornDown_ = false;
     void Teardown();

@@ -10,7 +10,12 @@
 #include "util/trace.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QSystemSemaphore>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // Exceptions that reach the event loop are traced and the program carries on.
@@ -29,6 +34,38 @@ public:
         return false;
     }
 };
+// SIGTERM and SIGINT end the program as closing its window does: the debugged script is let
+// go and the debugger's socket leaves the debug manager directory. The handler only writes a
+// byte; the event loop does the rest.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void CloseOnTerminationSignals(QWidget* window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char buf[16];
+        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+        }
+        window->close();
+        // A second signal while closing is ignored; the window's close runs once.
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,6 +89,8 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TfrmOrvaler w;
+        // before the debug manager publishes its socket, so a signal never leaves it behind
+        CloseOnTerminationSignals(&w);
         w.FormCreate();
         w.show();
         rc = app.exec();

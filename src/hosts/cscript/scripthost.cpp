@@ -11,12 +11,13 @@
 #include "script/runtime/scriptengine.h"
 #include "script/runtime/scripterror.h"
 #include "util/registry.h"
+#include "platform/protocol/handshake.h"
+#include "util/scripttext.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <optional>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <cstdio>
 #include <mutex>
 
@@ -43,18 +44,6 @@ void writeOut(const QString& text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
-}
-
-// Script files are UTF-8 unless they start with a UTF-16 byte order mark.
-QString decodeScript(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        auto decoder = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        return decoder(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    return QString::fromUtf8(bytes);
 }
 
 ScriptErrorView viewOf(const ScriptError& e)
@@ -161,7 +150,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
         writeErr(QStringLiteral("Input Error: Can not read script file \"%1\": %2\n").arg(path, file.errorString()));
         return ExitHostError;
     }
-    const QString text = decodeScript(file.readAll());
+    const QString text = DecodeScriptText(file.readAll());
     file.close();
 
     const DebugSettings settings = DebugSettings::read();
@@ -222,7 +211,11 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     std::unique_ptr<DebugServer> server;
     if (debug || justInTime) {
         DebugServer::Options serverOptions;
-        serverOptions.applicationName = QStringLiteral("Orvaler Script Host - %1").arg(QFileInfo(path).fileName());
+        serverOptions.applicationName = QStringLiteral("%1 - Orvaler Script Host").arg(QFileInfo(path).fileName());
+        // A debugger that started this host owns it; the mark is not passed on to programs
+        // the script starts.
+        serverOptions.launchedBy = qEnvironmentVariable(orval::protocol::kLaunchedByVariable).toLongLong();
+        qunsetenv(orval::protocol::kLaunchedByVariable);
         serverOptions.rootNodeName =
             QStringLiteral("%1 (process %2)").arg(QFileInfo(path).fileName()).arg(QCoreApplication::applicationPid());
         serverOptions.justInTime = justInTime;
@@ -238,6 +231,9 @@ int ScriptHost::runScript(const QString& path, const QString& language)
         server->addDocument(document);
         if (debug) {
             QString error;
+            // Debuggers that ask while the application is announced already learn that the
+            // script waits for one of them.
+            server->setWaiting(options_.breakFirst);
             if (!server->publish(&error)) {
                 writeErr(QStringLiteral("Script debugging is not available: %1\n").arg(error));
                 server.reset();
@@ -249,6 +245,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
                             break;
                     }
                 }
+                server->setWaiting(false);
                 server->breakAtNextStatement();
             }
         }
@@ -290,7 +287,7 @@ int ScriptHost::runScript(const QString& path, const QString& language)
     interrupts.reset();
     limit.cancel();
     if (server)
-        server->shutdown();
+        server->shutdown(exitCode);
     return exitCode;
 }
 

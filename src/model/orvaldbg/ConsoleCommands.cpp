@@ -9,7 +9,11 @@
 #include "engine/ProjectRegistry.h"
 #include "model/DebuggerOptions.h"
 #include "model/orvaldbg/CommandLine.h"
+#include "platform/local/remoteapplication.h"
+#include "platform/protocol/handshake.h"
+#include "util/displaytext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -63,7 +67,7 @@ QStringList SplitWords(const QString& text)
 
 QString ResultLine(const QString& name, IkyEvalResult* result)
 {
-    return QStringLiteral("%1 = %2 : %3").arg(name, OneLine(result->GetValue()), result->GetType());
+    return QStringLiteral("%1 = %2 : %3").arg(name, CutForDisplay(OneLine(result->GetValue())), result->GetType());
 }
 
 }  // namespace
@@ -76,7 +80,7 @@ QString TConsoleDebugger::CmdHelp(const QString&)
         "attach N | detach | quit",
         "break FILE:LINE [if COND] [pass COUNT] | breaks | enable N | disable N | delete N",
         "continue | step | next | finish | until LINE | pause",
-        "where | locals [NAME[.MEMBER...]] | print EXPR | set TARGET = VALUE",
+        "where | locals [NAME[.MEMBER...]] | print [--full] EXPR | set TARGET = VALUE",
         "watch EXPR | watches | unwatch N | list [LINE]",
     };
     for (const char* line : lines)
@@ -127,7 +131,16 @@ QString TConsoleDebugger::CmdLaunch(const QString& args)
     m_ended = false;
     QStringList arguments{QStringLiteral("//D"), QDir::cleanPath(script.absoluteFilePath())};
     arguments += words.mid(1);
-    if (!QProcess::startDetached(host, arguments)) {
+    // The host is marked as this debugger's, so another debugger running on the machine
+    // leaves it to us.
+    QProcess process;
+    process.setProgram(host);
+    process.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(orval::protocol::kLaunchedByVariable),
+                       QString::number(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(environment);
+    if (!process.startDetached()) {
         SourceManager->LaunchPending = false;
         return QStringLiteral("cannot start %1").arg(host);
     }
@@ -146,6 +159,12 @@ QString TConsoleDebugger::CmdAttach(const QString& args)
     const QList<TScriptProject*> projects = ListedProjects();
     if (n <= 0 || n > projects.size())
         return QStringLiteral("no application %1 (see apps)").arg(args);
+    if (projects[n - 1] != AttachedProject()) {
+        const ComPtr<IRemoteDebugApplication> app = projects[n - 1]->GetApplication();
+        auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(app.get());
+        if (remote && remote->debuggedByAnother())
+            return QStringLiteral("another debugger is already debugging %1").arg(ProjectTitle(projects[n - 1]));
+    }
     PrintLine(QStringLiteral("attached to %1").arg(ProjectTitle(projects[n - 1])));
     AttachProject(projects[n - 1]);
     // A host that stops as soon as a debugger connects (cscript //X) has sent its break,
@@ -388,17 +407,22 @@ QString TConsoleDebugger::CmdLocals(const QString& args)
     return QString();
 }
 
-QString TConsoleDebugger::CmdPrint(const QString& args)
+QString TConsoleDebugger::CmdPrint(const QString& arguments)
 {
+    // Long values are cut for reading; --full prints all of the value.
+    const QString fullFlag = QStringLiteral("--full");
+    const bool full = arguments == fullFlag || arguments.startsWith(fullFlag + QLatin1Char(' '));
+    const QString args = full ? arguments.mid(fullFlag.size()).trimmed() : arguments;
     if (args.isEmpty())
-        return QStringLiteral("usage: print EXPRESSION");
+        return QStringLiteral("usage: print [--full] EXPRESSION");
     const TDebuggerEnvOptions& options = DebuggerOptions();
     IkyEvalResultPtr result;
     const bool ok = SourceManager->Evaluate(args, options.EvaluateTimeOut, result,
                                             options.AllowSideEffects);
     if (!ok)
         return result ? result->GetValue() : QStringLiteral("evaluation failed");
-    PrintLine(QStringLiteral("%1 = %2").arg(args, OneLine(result->GetValue())));
+    const QString value = OneLine(result->GetValue());
+    PrintLine(QStringLiteral("%1 = %2").arg(args, full ? value : CutForDisplay(value)));
     return QString();
 }
 
@@ -418,7 +442,7 @@ QString TConsoleDebugger::CmdSet(const QString& args)
     IkyEvalResultPtr check;
     if (!SourceManager->Evaluate(target, timeout, check, true))
         return check ? check->GetValue() : QStringLiteral("evaluation failed");
-    PrintLine(QStringLiteral("%1 = %2").arg(target, OneLine(check->GetValue())));
+    PrintLine(QStringLiteral("%1 = %2").arg(target, CutForDisplay(OneLine(check->GetValue()))));
     return QString();
 }
 
@@ -428,7 +452,7 @@ void TConsoleDebugger::PrintWatch(int index)
     PrintLine(QStringLiteral("%1: %2 = %3")
                   .arg(index + 1)
                   .arg(watch->Expression())
-                  .arg(watch->Result() ? OneLine(watch->Result()->GetValue()) : QString()));
+                  .arg(watch->Result() ? CutForDisplay(OneLine(watch->Result()->GetValue())) : QString()));
 }
 
 QString TConsoleDebugger::CmdWatch(const QString& args)

@@ -7,6 +7,7 @@
 #include "engine/ProjectRegistry.h"
 #include "model/DebuggerOptions.h"
 #include "model/orvaldbg/CommandLine.h"
+#include "platform/local/remoteapplication.h"
 #include "util/exception.h"
 
 #include <QCoreApplication>
@@ -53,12 +54,19 @@ void TConsoleDebugger::HandleProjectNotification(TScriptProject* project, TProje
     // A started script is attached when its application appears, and asked to break at
     // once: the host waits for this handler before it runs a statement.
     if ((kind == pnProjectAdded || kind == pnUnitChanged) && SourceManager->LaunchPending
-        && project && project != AttachedProject()) {
+        && project && project != AttachedProject() && !StartedByAnotherDebugger(project)) {
         SourceManager->LaunchPending = false;
         m_launchedProject = project;
         AttachProject(project);
         project->CauseBreak();
     }
+}
+
+bool TConsoleDebugger::StartedByAnotherDebugger(TScriptProject* project)
+{
+    const ComPtr<IRemoteDebugApplication> app = project->GetApplication();
+    auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(app.get());
+    return remote && remote->launchedByAnotherDebugger();
 }
 
 void TConsoleDebugger::DebuggerBreak(TScriptProject*, TCustomUnit* unit, int line)

@@ -33,6 +33,8 @@ public:
     void SetHostDirectory(const QString& directory) { m_hostDirectory = directory; }
 
 private:
+    // A host that another debugger started is never taken by this one.
+    static bool StartedByAnotherDebugger(TScriptProject* project);
     // Engine events, as the main window takes them.
     void DebuggerBreak(TScriptProject* project, TCustomUnit* unit, int line);
     void DebuggerError(TScriptProject* project, const QString& message, int line, TCustomUnit* unit);

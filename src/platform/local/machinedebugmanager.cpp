@@ -241,6 +241,10 @@ Message MachineDebugManager::handleAnnouncement(const Message& request)
         return Message::reply(request.id, protocol::status::Ok);
     }
     if (request.name == QLatin1String("mdm.applicationRemoved")) {
+        qint64 code = -1;
+        if (protocol::readInt(request.body, "exitCode", &code) && code >= 0 && code <= 0x7fffffff)
+            if (ComPtr<RemoteApplication> app = applications_.value(socket))
+                app->setExitCode(int(code));
         applicationGone(socket);
         return Message::reply(request.id, protocol::status::Ok);
     }

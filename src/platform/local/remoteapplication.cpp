@@ -4,6 +4,8 @@
 #include "platform/local/remotenode.h"
 #include "platform/local/remotethread.h"
 
+#include <QCoreApplication>
+
 namespace orval::platform {
 
 RemoteApplication::RemoteApplication(std::shared_ptr<Session> session)
@@ -22,6 +24,34 @@ RemoteApplication::~RemoteApplication()
     // and through it the sink, alive for ever).
     session_->debugger = nullptr;
     session_->close();
+}
+
+qint64 RemoteApplication::processId() const
+{
+    return session_->hostPid();
+}
+
+bool RemoteApplication::launchedByAnotherDebugger() const
+{
+    const qint64 by = session_->launchedBy();
+    return by > 0 && by != QCoreApplication::applicationPid();
+}
+
+bool RemoteApplication::waitingForDebugger() const
+{
+    const CallResult r = session_->call(QStringLiteral("app.debuggerState"));
+    return r.ok() && r.result.value(QStringLiteral("waiting")).toBool();
+}
+
+bool RemoteApplication::debuggedByAnother() const
+{
+    const CallResult r = session_->call(QStringLiteral("app.debuggerState"));
+    return r.ok() && r.result.value(QStringLiteral("connected")).toBool() && !r.result.value(QStringLiteral("mine")).toBool();
+}
+
+HRESULT RemoteApplication::releaseWaiting()
+{
+    return session_->call(QStringLiteral("app.release")).hr;
 }
 
 bool RemoteApplication::loadInfo(HRESULT* hr)

@@ -22,6 +22,20 @@ public:
     HRESULT GetRootNode(ComPtr<IDebugApplicationNode>* ppdanRoot) override;
 
     const std::shared_ptr<Session>& session() const { return session_; }
+    // The host process's id, from its hello; 0 when it did not say.
+    qint64 processId() const;
+    // The exit code the host announced when its script ended; -1 while it runs, and for a
+    // host that went away without saying (it died or was killed).
+    int exitCode() const { return exitCode_; }
+    // Whether another debugger started this host: such an application belongs to it.
+    bool launchedByAnotherDebugger() const;
+    // Asks the host whether its script waits for a debugger before it starts (bounded).
+    bool waitingForDebugger() const;
+    // Asks the host whether a debugger other than this one is connected (bounded).
+    bool debuggedByAnother() const;
+    // Lets a script that waits for a debugger start without one.
+    HRESULT releaseWaiting();
+    void setExitCode(int code) { exitCode_ = code; }
 
 private:
     // app.info, asked once: the name, root node and threads do not change.
@@ -32,6 +46,7 @@ private:
     QString name_;
     qint64 rootNode_ = 0;
     QList<qint64> threads_;
+    int exitCode_ = -1;
 };
 
 } // namespace orval::platform

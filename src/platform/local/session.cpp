@@ -156,6 +156,7 @@ std::shared_ptr<Session> Session::open(const QString& socketPath, int handshakeT
     std::shared_ptr<Session> s(new Session);
     s->socketPath_ = socketPath;
     s->hostPid_ = handleOf(hello.body, "pid");
+    s->launchedBy_ = handleOf(hello.body, "launchedBy");
     s->helloName_ = hello.body.value(QStringLiteral("name")).toString();
     s->connection_ = std::move(connection);
     s->requester_ = std::make_unique<protocol::SyncRequester>(*s->connection_);

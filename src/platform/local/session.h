@@ -48,6 +48,8 @@ public:
 
     const QString& socketPath() const { return socketPath_; }
     qint64 hostPid() const { return hostPid_; }
+    // The process id of the debugger that started the host, from its hello; 0 for none.
+    qint64 launchedBy() const { return launchedBy_; }
     const QString& helloName() const { return helloName_; }
     bool isOpen() const;
 
@@ -118,6 +120,7 @@ private:
 
     QString socketPath_;
     qint64 hostPid_ = 0;
+    qint64 launchedBy_ = 0;
     QString helloName_;
     std::unique_ptr<protocol::FramedConnection> connection_;
     std::unique_ptr<protocol::SyncRequester> requester_;

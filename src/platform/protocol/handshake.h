@@ -11,6 +11,10 @@
 
 namespace orval::protocol {
 
+// The environment variable a debugger sets, to its process id, for a script host it starts
+// itself: the host says so in its hello ("launchedBy"), and other debuggers leave it alone.
+inline constexpr char kLaunchedByVariable[] = "ORVAL_LAUNCHED_BY";
+
 // Time bound of each side's wait for the other's hello.
 inline constexpr int kHandshakeTimeoutMs = 3000;
 

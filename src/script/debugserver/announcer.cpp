@@ -35,11 +35,13 @@ bool announceTo(const proto::mdm::Entry& entry, const QString& op, const Announc
     if (!proto::clientHandshake(*connection, QString::fromLatin1(proto::kRoleApplication), helloFields,
                                 QString::fromLatin1(proto::kRoleDebugger), nullptr, &why, helloMs))
         return false;
-    const QJsonObject args{
+    QJsonObject args{
         {QStringLiteral("socket"), a.socketPath},
         {QStringLiteral("pid"), double(QCoreApplication::applicationPid())},
         {QStringLiteral("name"), a.applicationName},
     };
+    if (a.exitCode >= 0)
+        args.insert(QStringLiteral("exitCode"), double(a.exitCode));
     const int left = int(qMax<qint64>(0, waitMs - timer.elapsed()));
     if (!connection->send(proto::Message::request(1, op, args), qMax(left, 100)))
         return false;

@@ -12,6 +12,7 @@ struct Announcement {
     QString directory;      // the machine debug manager directory
     QString socketPath;     // this application's socket
     QString applicationName;
+    int exitCode = -1;      // with "removed": the script's exit code, when it ended by itself
 };
 
 // Returns the number of debuggers that acknowledged. Stale debugger sockets are removed.

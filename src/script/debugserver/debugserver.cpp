@@ -35,6 +35,11 @@ bool DebugServer::waitForDebugger(int timeoutMs)
     return core_->waitForDebugger(timeoutMs);
 }
 
+void DebugServer::setWaiting(bool waiting)
+{
+    core_->setWaiting(waiting);
+}
+
 void DebugServer::breakAtNextStatement()
 {
     core_->breakAtNextStatement();
@@ -55,9 +60,9 @@ void DebugServer::abortStop()
     core_->abortStop();
 }
 
-void DebugServer::shutdown()
+void DebugServer::shutdown(int exitCode)
 {
-    core_->shutdown();
+    core_->shutdown(exitCode);
 }
 
 QString DebugServer::socketPath() const

@@ -35,6 +35,7 @@ public:
         // stop has come, the script thread counts as stopped, so a debugger that attaches
         // knows a break is on its way.
         bool breakFirst = false;
+        qint64 launchedBy = 0;     // process id of the debugger that started this host, 0 for none
     };
 
     // Installs itself as the engine's debug listener. The engine must outlive the server.
@@ -52,6 +53,9 @@ public:
     // Waits until a debugger connects or the time passes; true when one is connected.
     bool waitForDebugger(int timeoutMs);
 
+    // Tells the debuggers that ask that the script waits for one of them before it starts.
+    void setWaiting(bool waiting);
+
     // Makes the script stop at its next statement once a debugger is connected.
     void breakAtNextStatement();
 
@@ -64,8 +68,9 @@ public:
     void abortStop();
 
     // Ends publishing: removes the socket, tells the debuggers the application is gone,
-    // closes every connection. Called at the end of the script; also done by the destructor.
-    void shutdown();
+    // closes every connection. Called at the end of the script with its exit code, which the
+    // debuggers are told; also done by the destructor (without a code).
+    void shutdown(int exitCode = -1);
 
     // True when a debugger runs for this user (a live socket in the machine debug manager
     // directory): just-in-time debugging is only worth its cost then.

@@ -115,13 +115,13 @@ bool DebugServerCore::publish(QString* error)
     return true;
 }
 
-void DebugServerCore::shutdown()
+void DebugServerCore::shutdown(int exitCode)
 {
     if (!published_)
         return;
     published_ = false;
     // Tell the debuggers first, while the socket still answers their last questions.
-    announceRemoved({directory_, socketPath_, options_.applicationName}, kRemovedWaitMs);
+    announceRemoved({directory_, socketPath_, options_.applicationName, exitCode}, kRemovedWaitMs);
     quit_ = true;
     wake();
     if (serverThread_.joinable())
@@ -146,7 +146,7 @@ bool DebugServerCore::waitForDebugger(int timeoutMs)
 {
     std::unique_lock lock(mutex_);
     return debuggerChanged_.wait_for(lock, std::chrono::milliseconds(qMax(timeoutMs, 0)),
-                                     [this] { return debugger_ != nullptr; });
+                                     [this] { return debugger_ != nullptr || released_; });
 }
 
 void DebugServerCore::breakAtNextStatement()
@@ -298,11 +298,11 @@ void DebugServerCore::greet(const ConnectionPtr& c, const Message& hello)
     }
     c->greeted = true;
     c->helloDeadline = 0;
-    sendTo(c,
-           Message::hello(QString::fromLatin1(proto::kRoleApplication),
-                          {{QStringLiteral("name"), options_.applicationName},
-                           {QStringLiteral("pid"), double(QCoreApplication::applicationPid())}}),
-           /*fromScript=*/false);
+    QJsonObject fields{{QStringLiteral("name"), options_.applicationName},
+                       {QStringLiteral("pid"), double(QCoreApplication::applicationPid())}};
+    if (options_.launchedBy > 0)
+        fields.insert(QStringLiteral("launchedBy"), double(options_.launchedBy));
+    sendTo(c, Message::hello(QString::fromLatin1(proto::kRoleApplication), fields), /*fromScript=*/false);
 }
 
 void DebugServerCore::drop(const ConnectionPtr& c)
@@ -498,7 +498,9 @@ void DebugServerCore::offerJustInTime()
         return;
     if (options_.onJustInTimeOffer)
         options_.onJustInTimeOffer();
+    waiting_ = true;
     waitForDebugger(options_.jitWaitMs);
+    waiting_ = false;
 }
 
 } // namespace orval::script

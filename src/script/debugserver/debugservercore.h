@@ -39,7 +39,8 @@ public:
     bool debuggerConnected() const;
     bool stopped() const { return loop_.stopped(); }
     void abortStop();
-    void shutdown();
+    void shutdown(int exitCode = -1);
+    void setWaiting(bool waiting) { waiting_ = waiting; }
     QString socketPath() const { return socketPath_; }
 
     ResumeAction onBreak(const BreakInfo& info);
@@ -123,6 +124,8 @@ private:
     std::thread serverThread_;
     std::atomic<bool> quit_{false};
     qint64 acceptPausedUntil_ = 0; // server thread: out of descriptors, accept later
+    std::atomic<bool> waiting_{false};   // the script does not start before a debugger connects
+    bool released_ = false;              // a debugger let the waiting script start without one
     int wakePipe_[2] = {-1, -1};
 
     mutable std::mutex mutex_;

@@ -87,7 +87,20 @@ void DebugServerCore::registerServerOps()
     ops.add(QStringLiteral("app.debuggerState"), [this](const Args&) {
         std::lock_guard lock(mutex_);
         return Outcome::ok({{QStringLiteral("connected"), debugger_ != nullptr},
-                            {QStringLiteral("mine"), debugger_ != nullptr && debugger_ == current_}});
+                            {QStringLiteral("mine"), debugger_ != nullptr && debugger_ == current_},
+                            {QStringLiteral("waiting"), debugger_ == nullptr && waiting_.load()}});
+    });
+
+    // A debugger that goes away lets a script that waits for a debugger start without one.
+    ops.add(QStringLiteral("app.release"), [this](const Args&) {
+        {
+            std::lock_guard lock(mutex_);
+            if (debugger_)
+                return Outcome::fail(proto::status::Busy, QStringLiteral("a debugger is connected"));
+            released_ = true;
+        }
+        debuggerChanged_.notify_all();
+        return Outcome::ok();
     });
 
     ops.add(QStringLiteral("app.causeBreak"), [this](const Args&) {

@@ -5,6 +5,7 @@
 
 #include "engine/ProjectRegistry.h"
 #include "model/BreakPoints.h"
+#include "ui/dialogs/PropMode.h"
 
 #include <QDialog>
 
@@ -17,8 +18,6 @@ class QLineEdit;
 class QPushButton;
 class TCustomUnit;
 class TScriptProject;
-
-enum TPropMode : int { pmAdd = 0, pmEdit = 1 };
 
 class TfrmBreakPointProp : public QDialog {
     Q_OBJECT

@@ -195,7 +195,7 @@ void TfrmWatchItemProp::btnOkClick()
     accept();
 }
 
-bool TfrmWatchItemProp::Execute(TWatchItem* watch, const QString& expression, TWatchPropMode mode)
+bool TfrmWatchItemProp::Execute(TWatchItem* watch, const QString& expression, TPropMode mode)
 {
     WorkCopy = std::make_unique<TWatchItem>(QString(), true);
     if (mode == pmEdit && watch)

@@ -2,6 +2,8 @@
 // The watch properties dialog: edits one watch, or makes a new one, with its display format.
 // It works on a copy that belongs to no list; only OK hands the copy to the watch list.
 
+#include "ui/dialogs/PropMode.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -16,10 +18,6 @@ class QPushButton;
 class QRadioButton;
 class TWatchItem;
 
-enum TWatchPropMode : int {
-    pmAdd = 0,
-    pmEdit = 1,
-};
 
 class TfrmWatchItemProp : public QDialog {
     Q_OBJECT
@@ -29,7 +27,7 @@ public:
 
     // Shows the dialog modally for `watch` (pmEdit) or for a new watch of `expression`
     // (pmAdd); true when the watch list was changed.
-    bool Execute(TWatchItem* watch, const QString& expression, TWatchPropMode mode);
+    bool Execute(TWatchItem* watch, const QString& expression, TPropMode mode);
 
     QComboBox* txtExpr = nullptr;
     QLineEdit* txtDigits = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/editor/syntaxmanager.h"
 #include "ui/editor/syntaxmemo.h"
 #include "ui/syntax/syntanalysis.h"
+#include "util/scripttext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QSaveFile>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -29,6 +29,8 @@ using Sci = QsciScintillaBase;
 namespace {
 
 constexpr int GutterObjectCount = 7;
+// An invisible marker on every loaded line, so edits can be mapped back to the lines that run.
+constexpr int LineAnchorMarker = 24;
 
 // Every gutter object's glyph and line colours, by object number.
 const int ObjectGlyphs[GutterObjectCount] = {ggCodeLine, ggExecPoint, ggExecOnBreakPoint, ggBreakPointNoCode,
@@ -80,24 +82,47 @@ TECSyntaxMemoFrame::TECSyntaxMemoFrame(QWidget *parent) : QFrame(parent) {
 
   connect(ScriptText, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { ScriptTextCaretPosChanged(); });
   connect(ScriptText, &QsciScintilla::textChanged, this, &TECSyntaxMemoFrame::ScriptTextChange);
-  connect(ScriptText, &QsciScintilla::modificationChanged, this, [this](bool) { UpdateStatusBar(); });
+  connect(ScriptText, &QsciScintilla::modificationChanged, this, [this](bool modified) {
+    // back at the loaded text (undo): its lines are again exactly the lines that run; a text
+    // saved with changes keeps the mapping, since the host still runs the text it loaded
+    if (!modified && !FLoading && !FLineAnchors.isEmpty() && Lines() == FLoadedLines)
+      AnchorLines();
+    UpdateTitle();
+    UpdateStatusBar();
+  });
+  // Before the first change of the loaded text, every line gets an anchor that moves with it.
+  connect(ScriptText, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int type, const char *, int, int linesAdded, int, int, int, int, int) {
+            if (FLoading)
+              return;
+            if ((type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) && FLineAnchors.isEmpty())
+              AnchorLines();
+            if ((type & Sci::SC_MOD_INSERTTEXT) && linesAdded > 0)
+              FollowSplitLine(position, linesAdded);
+          });
   connect(ScriptText, &TSyntaxMemo::KeyHandled, this, &TECSyntaxMemoFrame::UpdateStatusBar);
   connect(ScriptText, &QsciScintilla::marginClicked, this, &TECSyntaxMemoFrame::ScriptTextGutterClick);
   connect(ScriptText, &TSyntaxMemo::ContextPopup, this, [this](const QPoint &p, const QPoint &g) {
+    QToolTip::hideText();   // a hint left open would lie over the menu
     ScriptTextContextPopup(p, g);
     EditorPopupMenuPopup();
     EditorPopupMenu->popup(g);
   });
   connect(ScriptText, &TSyntaxMemo::BeforePaint, this, &TECSyntaxMemoFrame::RefreshGutter);
   connect(ScriptText, &TSyntaxMemo::TokenHintRequested, this, [this](int n, const QPoint &global) {
+    // the mouse resting while a menu is open points into the menu, not at the text below it
+    if (QApplication::activePopupWidget())
+      return;
     const QString hint = FTokenHintHandler ? FTokenHintHandler(n) : ScriptTextGetTokenHint(n);
     if (!hint.isEmpty())
-      QToolTip::showText(global, QString(hint).replace(QLatin1String("\r\n"), QLatin1String("\n")), ScriptText);
+      ShowHint(global, hint);
   });
   connect(ScriptText, &TSyntaxMemo::GutterHintRequested, this, [this](int line, const QPoint &global) {
+    if (QApplication::activePopupWidget())
+      return;
     const QString hint = GutterHint(line);
     if (!hint.isEmpty())
-      QToolTip::showText(global, hint, ScriptText);
+      ShowHint(global, hint);
   });
   connect(ScriptText, &TSyntaxMemo::HintHidden, this, [] { QToolTip::hideText(); });
   connect(SyntaxManager1, &TSyntaxManager::LexerChanged, this, &TECSyntaxMemoFrame::SyntaxManager1LexerChanged);
@@ -113,6 +138,13 @@ TECSyntaxMemoFrame::TECSyntaxMemoFrame(QWidget *parent) : QFrame(parent) {
 
 TECSyntaxMemoFrame::~TECSyntaxMemoFrame() = default;
 
+void TECSyntaxMemoFrame::ShowHint(const QPoint &global, const QString &hint) {
+  // Values are plain text: a string that looks like markup must show as it is, and a line is
+  // not wrapped (long values arrive cut already).
+  const QString text = QString(hint).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  QToolTip::showText(global, QStringLiteral("<pre style=\"margin:0\">%1</pre>").arg(text.toHtmlEscaped()), ScriptText);
+}
+
 void TECSyntaxMemoFrame::SetupEditor() {
   TSyntaxMemo *e = ScriptText;
   const QFont font = TSynLexerAdapter::EditorFont();
@@ -123,6 +155,9 @@ void TECSyntaxMemoFrame::SetupEditor() {
   e->setAutoIndent(true);
   e->setCaretLineVisible(false);
   e->setEolMode(QsciScintilla::EolWindows);
+  // Laying out a line measures all of it; a script with one huge line (a long string) would
+  // otherwise pay that again at every repaint, as the execution point moves.
+  e->SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_DOCUMENT);
 
   // band 0: glyphs; band 1: line numbers; band 2: expand buttons of collapsible blocks
   e->setMarginType(TSyntaxMemo::GlyphBand, QsciScintilla::SymbolMargin);
@@ -135,6 +170,7 @@ void TECSyntaxMemoFrame::SetupEditor() {
   e->setFolding(QsciScintilla::BoxedTreeFoldStyle, TSyntaxMemo::FoldBand);
   for (int g = 0; g < ggGlyphCount; ++g)
     e->markerDefine(imglGutterGlyphs[g], MarkerOfGlyph(g));
+  e->SendScintilla(Sci::SCI_MARKERDEFINE, LineAnchorMarker, Sci::SC_MARK_EMPTY);
   for (int c = 0; c < lcCount; ++c) {
     const int m = BackgroundMarkerOf(TLineColour(c));
     e->markerDefine(QsciScintilla::Background, m);
@@ -196,7 +232,10 @@ void TECSyntaxMemoFrame::CreatePopupMenu() {
   // placeholders until the main window binds its commands (BindCommands)
   ToggleBreakpoint1 = m->addAction(QStringLiteral("Toggle Breakpoint"));
   ToggleBreakpoint1->setShortcut(QKeySequence(Qt::Key_F5));
-  connect(ToggleBreakpoint1, &QAction::triggered, this, [this] { ToggleBreakPoint(CaretLine()); });
+  connect(ToggleBreakpoint1, &QAction::triggered, this, [this] {
+    if (CaretLine() >= 0)
+      ToggleBreakPoint(CaretLine());
+  });
   Runtocursor1 = m->addAction(QStringLiteral("Run to cursor"));
   AddSourceWatch1 = m->addAction(QStringLiteral("AddSourceWatch"));
   EvaluateItem = m->addAction(QStringLiteral("Evaluate"));
@@ -270,9 +309,15 @@ QStringList TECSyntaxMemoFrame::Lines() const {
 QString TECSyntaxMemoFrame::Text() const { return ScriptText->text(); }
 
 void TECSyntaxMemoFrame::SetText(const QString &text) {
+  // a new text: its lines are the lines that run, anchored only once it is changed
+  FLoading = true;
+  FLineAnchors.clear();
+  FLoadedLines.clear();
+  ScriptText->SendScintilla(Sci::SCI_MARKERDELETEALL, LineAnchorMarker);
   ScriptText->setText(text);
   ScriptText->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
   ScriptText->setModified(false);
+  FLoading = false;
   UpdateLineNumberWidth();
   UpdateStatusBar();
 }
@@ -281,18 +326,75 @@ void TECSyntaxMemoFrame::LoadFromFile(const QString &fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly))
     throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()).toStdString());
-  const QByteArray bytes = f.readAll();
-  // scripts are often saved in a legacy 8-bit code page; what is not valid UTF-8 reads as Latin-1
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8.decode(bytes);
-  if (utf8.hasError())
-    text = QString::fromLatin1(bytes);
-  SetText(text);
+  // the host decodes the file by the same rule, so the editor shows the text that runs
+  SetText(DecodeScriptText(f.readAll()));
 }
 
 bool TECSyntaxMemoFrame::Modified() const { return ScriptText->isModified(); }
 
-int TECSyntaxMemoFrame::CaretLine() const { return ScriptText ? ScriptText->CaretLine() : -1; }
+int TECSyntaxMemoFrame::CaretLine() const { return ScriptText ? UnitLineOf(ScriptText->CaretLine()) : -1; }
+
+// A line broken in two keeps its anchor on the first part; when the statement itself went to a
+// later part (text typed in front of it, then Return), the anchor follows the statement.
+void TECSyntaxMemoFrame::FollowSplitLine(int position, int linesAdded) {
+  if (FLineAnchors.isEmpty())
+    return;
+  const int line = ScriptText->LineOfPosition(position);
+  const int unitLine = UnitLineOf(line);
+  if (unitLine < 0 || unitLine >= FLoadedLines.size())
+    return;
+  auto lineText = [this](int l) {
+    QString t = ScriptText->text(l);
+    while (t.endsWith(QLatin1Char('\n')) || t.endsWith(QLatin1Char('\r')))
+      t.chop(1);
+    return t;
+  };
+  const QString &statement = FLoadedLines[unitLine];
+  if (lineText(line) == statement)
+    return;
+  for (int k = 1; k <= linesAdded; ++k) {
+    if (lineText(line + k) == statement) {
+      ScriptText->SendScintilla(Sci::SCI_MARKERDELETEHANDLE, FLineAnchors[unitLine]);
+      FLineAnchors[unitLine] = int(ScriptText->SendScintilla(Sci::SCI_MARKERADD, line + k, LineAnchorMarker));
+      return;
+    }
+  }
+}
+
+void TECSyntaxMemoFrame::AnchorLines() {
+  ScriptText->SendScintilla(Sci::SCI_MARKERDELETEALL, LineAnchorMarker);
+  FLineAnchors.clear();
+  FLoadedLines = Lines();
+  const int count = ScriptText->LineCount();
+  FLineAnchors.reserve(count);
+  for (int line = 0; line < count; ++line)
+    FLineAnchors.append(int(ScriptText->SendScintilla(Sci::SCI_MARKERADD, line, LineAnchorMarker)));
+}
+
+int TECSyntaxMemoFrame::UnitLineOf(int editorLine) const {
+  if (FLineAnchors.isEmpty() || editorLine < 0)
+    return editorLine;
+  // anchors keep their order as lines move, so the lines they are on never decrease
+  int lo = 0, hi = int(FLineAnchors.size());
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (int(ScriptText->SendScintilla(Sci::SCI_MARKERLINEFROMHANDLE, FLineAnchors[mid])) < editorLine)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < FLineAnchors.size() && int(ScriptText->SendScintilla(Sci::SCI_MARKERLINEFROMHANDLE, FLineAnchors[lo])) == editorLine)
+    return lo;
+  return -1;
+}
+
+int TECSyntaxMemoFrame::EditorLineOf(int unitLine) const {
+  if (FLineAnchors.isEmpty() || unitLine < 0)
+    return unitLine;
+  if (unitLine >= FLineAnchors.size())
+    return ScriptText->LineCount() - 1;
+  return int(ScriptText->SendScintilla(Sci::SCI_MARKERLINEFROMHANDLE, FLineAnchors[unitLine]));
+}
 
 void TECSyntaxMemoFrame::SaveToFile(const QString &fileName) {
   QSaveFile f(fileName);
@@ -309,7 +411,7 @@ void TECSyntaxMemoFrame::SaveToFile(const QString &fileName) {
 QString TECSyntaxMemoFrame::GetTitle() {
   QString title;
   if (FileName.isEmpty()) {
-    title = QStringLiteral("Untitled");
+    title = TitleName.isEmpty() ? QStringLiteral("Untitled") : TitleName;
   } else {
     // the file-name part: after the last path separator or drive colon
     const int cut = int(std::max({FileName.lastIndexOf(QLatin1Char('\\')), FileName.lastIndexOf(QLatin1Char(':')),
@@ -363,7 +465,7 @@ void TECSyntaxMemoFrame::SyntaxManager1LexerChanged() {
 
 void TECSyntaxMemoFrame::GotoLine(int line) {
   TSyntaxMemo *e = ScriptText;
-  line = std::clamp(line, 0, std::max(0, e->LineCount() - 1));
+  line = std::clamp(EditorLineOf(line), 0, std::max(0, e->LineCount() - 1));
   if (e->IsLineHidden(line))
     e->ExpandLine(line);
   const int top = e->TopLine();
@@ -528,17 +630,30 @@ void TECSyntaxMemoFrame::RefreshGutter() {
         &TECSyntaxMemoFrame::ScriptTextTGutterObjects6CheckLine};
     unsigned wanted = 0;
     TLineColour colour = lcNone;
-    for (int o = 0; o < GutterObjectCount; ++o) {
-      if ((this->*tests[o])(line)) {
+    // the marks belong to the line of the running text; a line typed in carries none
+    const int unitLine = UnitLineOf(line);
+    for (int o = 0; o < GutterObjectCount && unitLine >= 0; ++o) {
+      if ((this->*tests[o])(unitLine)) {
         wanted |= 1u << MarkerOfGlyph(ObjectGlyphs[o]);
         // the first shown object that colours the line decides its colours
         if (colour == lcNone)
           colour = ObjectColours[o];
       }
     }
-    if (selection && line == selectionEndLine)
+    // Under the execution arrow a breakpoint shows its own state: a disabled one must not look
+    // like the enabled circle of the execution-on-breakpoint glyph, code line known or not.
+    if (wanted & (1u << MarkerOfGlyph(ggExecOnBreakPoint))) {
+      bool enabled = false;
+      if (Source && Source->FindBreakPoint(unitLine, enabled) && !enabled)
+        wanted |= 1u << MarkerOfGlyph(ggBreakPointDisabled);
+    }
+    // The sync-range glyphs share the glyph band with the execution point; the execution
+    // point and the selected frame stay visible, so a sync range cannot be started on them
+    // from the gutter.
+    const bool keepsGlyph = Source && unitLine >= 0 && (Source->IsExecLine(unitLine) || Source->IsFrameLine(unitLine));
+    if (!keepsGlyph && selection && line == selectionEndLine)
       wanted |= 1u << MarkerOfGlyph(ggCreateSyncRange);
-    else if (e->SyncRangeAtLine(line) >= 0)
+    else if (!keepsGlyph && e->SyncRangeAtLine(line) >= 0)
       wanted |= 1u << MarkerOfGlyph(ggRemoveSyncRange);
     const unsigned have = unsigned(e->SendScintilla(Sci::SCI_MARKERGET, line)) & objectMarkers;
     for (int m = 0; m < 32; ++m) {
@@ -672,12 +787,12 @@ void TECSyntaxMemoFrame::ScriptTextGutterClick(int band, int line, Qt::KeyboardM
       return;
     }
   }
-  if (keys == Qt::NoModifier)
-    ToggleBreakPoint(line);
+  if (keys == Qt::NoModifier && UnitLineOf(line) >= 0)
+    ToggleBreakPoint(UnitLineOf(line));
 }
 
 void TECSyntaxMemoFrame::ScriptTextContextPopup(const QPoint &viewportPos, const QPoint &) {
-  const int line = ScriptText->LineOfPosition(ScriptText->PositionFromPoint(viewportPos));
+  const int line = UnitLineOf(ScriptText->LineOfPosition(ScriptText->PositionFromPoint(viewportPos)));
   bool enabled = false;
   const TFrameBreakPointRef bp = Source ? Source->FindBreakPoint(line, enabled) : nullptr;
   EnableBreakPointAction->setVisible(bp != nullptr);

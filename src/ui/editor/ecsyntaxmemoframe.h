@@ -58,6 +58,8 @@ public:
   TFrameBreakPointRef PopupBreakPoint = nullptr;
   IEditorFrameOwner *Source = nullptr;   // set by the owning source right after creating the frame
   QString FileName;
+  // The name the title shows while the text was never saved to a file: the source's name.
+  QString TitleName;
   bool TitleModified = false;
   QHash<int, bool> CodeLineCache;
   QList<int> PendingLines;
@@ -77,6 +79,12 @@ public:
   QString GetTitle();
   void UpdateTitle();
   void ScrollToTop();
+  // The editor can be typed into while a script is debugged, but breakpoints, the execution
+  // point and the selected frame belong to the lines of the text the host runs. These map a
+  // line of the editor to that line and back; a line typed in has no such line (-1). While
+  // the text is as loaded (or back to it by undo), both are the identity.
+  int UnitLineOf(int editorLine) const;
+  int EditorLineOf(int unitLine) const;
   // Chooses the lexer whose name equals the name ignoring case; plain text when none does.
   void SetLexerByName(const QString &lexerName);
   // Re-runs the gutter tests for the visible lines and redraws ("repaint the editor").
@@ -128,6 +136,12 @@ private:
   void RefreshGutter();
   void ApplyLineColour(int line, TLineColour colour);
   void UpdateLineNumberWidth();
+  void ShowHint(const QPoint &global, const QString &hint);
+  void AnchorLines();
+  void FollowSplitLine(int position, int linesAdded);
+  QStringList FLoadedLines;    // the lines as loaded, while anchors are set
+  bool FLoading = false;
+  QVector<int> FLineAnchors;   // marker handle of each loaded line, once the text was changed
   bool HasDictionary() const { return false; }   // no dictionary is ever attached
   bool FRefreshing = false;
   int FLineNumberDigits = 0;

@@ -6,17 +6,21 @@
 
 namespace {
 
+// Drawing order, lowest first: the execution point is drawn last, over whatever else the line
+// carries (a bookmark, a breakpoint in any state), so it is never hidden; a disabled breakpoint
+// is drawn over the execution-on-breakpoint glyph, so a line that has both shows a disabled
+// circle under the arrow rather than an enabled one.
 const int GlyphMarkers[ggGlyphCount] = {
     0,  // code line, lowest
-    5,  // execution point
-    6,  // execution point on a breakpoint, on top of everything
-    3,  // enabled breakpoint
-    2,  // disabled breakpoint
+    18, // execution point, on top of everything
+    13, // execution point on a breakpoint
+    12, // enabled breakpoint
+    14, // disabled breakpoint
     1,  // breakpoint without code
-    17, // create sync range
-    18, // remove sync range
-    4,  // call-stack frame
-    7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    16, // create sync range
+    17, // remove sync range
+    15, // call-stack frame
+    2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 constexpr int FirstBackgroundMarker = 19;
 
@@ -26,16 +30,22 @@ QImage Blank() {
   return img;
 }
 
+// Breakpoints fill the cell, so the execution arrow drawn over one leaves a ring of it visible.
 void Circle(QPainter &p, const QColor &fill, const QColor &border) {
   p.setPen(QPen(border, 1));
   p.setBrush(fill);
-  p.drawEllipse(QRectF(2.5, 2.5, 9, 9));
+  p.drawEllipse(QRectF(0.5, 0.5, 13, 13));
 }
 
 void Arrow(QPainter &p, const QColor &fill) {
   QPolygonF arrow;
-  arrow << QPointF(3, 4) << QPointF(7, 4) << QPointF(7, 1.5) << QPointF(12.5, 7) << QPointF(7, 12.5) << QPointF(7, 10) << QPointF(3, 10);
-  p.setPen(QPen(QColor(0, 0x60, 0), 1));
+  arrow << QPointF(2.5, 5) << QPointF(6.5, 5) << QPointF(6.5, 2.5) << QPointF(11.5, 7) << QPointF(6.5, 11.5)
+        << QPointF(6.5, 9) << QPointF(2.5, 9);
+  // a light rim keeps the arrow apart from a breakpoint or bookmark drawn under it
+  p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolygon(arrow);
+  p.setPen(QPen(QColor(0, 0x50, 0), 1));
   p.setBrush(fill);
   p.drawPolygon(arrow);
 }
@@ -58,11 +68,9 @@ QList<QImage> CreateGutterGlyphs() {
       Arrow(p, QColor(0x20, 0xC0, 0x20));
       break;
     case ggExecOnBreakPoint:
-      // a smaller arrow inside the breakpoint, so both stay recognisable
+      // the arrow over the breakpoint, so both are recognisable at a glance
       Circle(p, QColor(0xE0, 0x00, 0x00), QColor(0x80, 0, 0));
-      p.translate(2.1, 2.1);
-      p.scale(0.7, 0.7);
-      Arrow(p, QColor(0x40, 0xFF, 0x40));
+      Arrow(p, QColor(0x20, 0xC0, 0x20));
       break;
     case ggBreakPointEnabled:
       Circle(p, QColor(0xE0, 0x00, 0x00), QColor(0x80, 0, 0));

@@ -1,7 +1,7 @@
 #pragma once
 // The gutter glyphs of the source editor (`imglGutterGlyphs`) and the editor markers that show
 // them. Markers in one margin are drawn by number, higher on top, so the execution point is
-// given the highest numbers and a breakpoint glyph never hides it.
+// given the highest number and no other glyph hides it.
 
 #include <QColor>
 #include <QImage>

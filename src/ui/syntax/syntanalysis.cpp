@@ -56,6 +56,33 @@ const TSyntAnalyzer *TSyntAnalysis::AnalyzerAt(int pos) const {
   return FAnalyzer;
 }
 
+namespace {
+
+bool IsOpening(const QString &s) { return s == QLatin1String("(") || s == QLatin1String("["); }
+bool IsClosing(const QString &s) { return s == QLatin1String(")") || s == QLatin1String("]"); }
+
+// Whether a line break lies between two tokens.
+bool LineBreakBetween(const TSyntAnalysis &a, int left, int right) {
+  const QByteArray &text = a.Text();
+  const int from = a.Token(left).EndPos;
+  const int to = std::min(int(text.size()), a.Token(right).StartPos);
+  return from < to && text.indexOf('\n', from) >= 0 && text.indexOf('\n', from) < to;
+}
+
+// The index of the bracket that closes the one at `open` in the joined parts, or -1.
+int MatchingClose(const QStringList &parts, int open) {
+  int depth = 0;
+  for (int i = open; i < parts.size(); ++i) {
+    if (IsOpening(parts[i]))
+      ++depth;
+    else if (IsClosing(parts[i]) && --depth == 0)
+      return i;
+  }
+  return -1;
+}
+
+} // namespace
+
 QString BuildExpression(const TSyntAnalysis &a, int t) {
   if (t < 0 || t >= a.Count())
     return QString();
@@ -63,33 +90,54 @@ QString BuildExpression(const TSyntAnalysis &a, int t) {
     return QString();
   if (a.TokenType(t) > ttSymbol || a.Token(t).Style == ssReservedWord)
     return QString();
+  // A VBScript statement ends at the line end unless the line ends with " _"; what stands on
+  // the line before (a loop header, a number) is never part of the expression.
+  const bool lineEndsStatement = a.Token(t).Analyzer == saVBScript;
   QStringList parts;
-  bool closingSeen = false;
+  int depth = 0;   // brackets closed after this point and not yet opened
   for (int i = t; i >= 0; --i) {
+    if (i != t && LineBreakBetween(a, i, i + 1) && lineEndsStatement) {
+      if (a.TokenText(i) == QLatin1String("_"))
+        continue;   // a continued line
+      break;
+    }
     const QString s = a.TokenText(i);
     const int k = a.TokenType(i);
-    if (!closingSeen && k == ttSymbol && (s == QLatin1String(")") || s == QLatin1String("]")))
-      closingSeen = true;
+    if (k == ttComment)
+      continue;
     if (k == ttSymbol) {
-      const bool opening = s == QLatin1String("(") || s == QLatin1String("[");
-      if (closingSeen || !opening) {
-        if (s == QLatin1String(".") || s == QLatin1String("[") || s == QLatin1String("]") || s == QLatin1String("(") ||
-            s == QLatin1String(")"))
-          parts.prepend(s);
-        else
+      if (IsClosing(s)) {
+        ++depth;
+        parts.prepend(s);
+      } else if (IsOpening(s)) {
+        // an opening bracket that nothing inside the expression closes is where it starts
+        if (depth == 0)
           break;
+        --depth;
+        parts.prepend(s);
+      } else if (s == QLatin1String(".")) {
+        parts.prepend(s);
       } else {
         break;
       }
+      continue;
     }
     if (i != t && k == ttIdentifier && a.TokenType(i + 1) == ttIdentifier)
-      break;
-    // A literal belongs to an expression only before a bracket or operator; one followed by a
-    // name ends the previous statement (VBScript's "n = 0" on the line above).
-    if (i != t && k > ttSymbol && a.TokenType(i + 1) != ttSymbol)
-      break;
-    if (k != ttSymbol && k != ttComment)
-      parts.prepend(s);
+      break;   // two names in a row: the one before belongs to something else
+    if (depth == 0 && i != t) {
+      // outside brackets only names lead up to the token: a literal or a keyword before it
+      // ends the expression, except an object reference such as this.x or Me.x
+      const bool objectKeyword = a.Token(i).Style == ssReservedWord && i + 1 < a.Count() &&
+                                 a.TokenText(i + 1) == QLatin1String(".");
+      if (k != ttIdentifier || (a.Token(i).Style == ssReservedWord && !objectKeyword))
+        break;
+    }
+    parts.prepend(s);
+  }
+  // Hovering the closing bracket of a group such as "if (x.y)" means what is inside it.
+  while (parts.size() > 2 && parts.first() == QLatin1String("(") && MatchingClose(parts, 0) == parts.size() - 1) {
+    parts.removeFirst();
+    parts.removeLast();
   }
   return parts.join(QString());
 }

@@ -2,9 +2,12 @@
 
 #include "engine/DebugManager.h"
 #include "engine/ScriptProject.h"
+#include "platform/local/remoteapplication.h"
 #include "ui/shared/ShareResourceDataModule.h"
 
 #include <QAction>
+#include <QDockWidget>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -22,6 +25,11 @@ int imageOf(const QTreeWidgetItem* item)
 {
     return item->data(0, TfrmSelectScript::ImageRole).toInt();
 }
+qint64 processIdOf(IRemoteDebugApplication* app)
+{
+    auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(app);
+    return remote ? remote->processId() : 0;
+}
 } // namespace
 
 TfrmSelectScript::TfrmSelectScript(QWidget* parent) : QWidget(parent)
@@ -32,9 +40,17 @@ TfrmSelectScript::TfrmSelectScript(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     tvApps = new QTreeWidget(this);
     tvApps->setObjectName(QStringLiteral("tvApps"));
+    tvApps->setAccessibleName(QStringLiteral("Running Scripts"));
     tvApps->setHeaderHidden(true);
     tvApps->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvApps->setSortingEnabled(false);
+    // Captions are not cut: a narrow panel scrolls sideways instead, so scripts whose names
+    // differ only at their end can still be told apart.
+    tvApps->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tvApps->header()->setStretchLastSection(false);
+    tvApps->setTextElideMode(Qt::ElideNone);
+    // Sorted by name, so a script is found at the same place however the scripts arrived.
+    tvApps->setSortingEnabled(true);
+    tvApps->sortByColumn(0, Qt::AscendingOrder);
     tvApps->setContextMenuPolicy(Qt::CustomContextMenu);
     tvApps->installEventFilter(this);
     layout->addWidget(tvApps);
@@ -56,8 +72,8 @@ TfrmSelectScript::TfrmSelectScript(QWidget* parent) : QWidget(parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TfrmSelectScript::Timer1Timer);
     Timer1->start();
-    // Esc closes the window for good, as closing any tool form does.
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Closing only hides the window: the main window shows it again, still following the
+    // applications, when its View command is used.
     frmSelectScript = this;
 }
 
@@ -89,6 +105,10 @@ void TfrmSelectScript::Timer1Timer()
 {
     if (tvApps->topLevelItemCount() == 0 || (LaunchPending && LaunchPending()))
         Refresh();
+    // A waiting script that another debugger took, or that was let go, waits no more.
+    for (int i = 0; i < tvApps->topLevelItemCount(); ++i)
+        if (tvApps->topLevelItem(i)->data(0, WaitingRole).toBool())
+            UpdateWaiting(tvApps->topLevelItem(i));
 }
 
 QTreeWidgetItem* TfrmSelectScript::newNode(const QString& caption, void* data, int image)
@@ -125,13 +145,16 @@ void TfrmSelectScript::AddProject(TScriptProject* project)
     QTreeWidgetItem* appNode = nullptr;
     for (int i = 0; i < tvApps->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = tvApps->topLevelItem(i);
-        if (item->text(0) == appName && dataOf(item) == appData) {
+        if (item->data(0, NameRole).toString() == appName && dataOf(item) == appData) {
             appNode = item;
             break;
         }
     }
     if (!appNode) {
         appNode = newNode(appName, appData, imgApplication);
+        appNode->setData(0, NameRole, appName);
+        appNode->setData(0, ProcessIdRole, processIdOf(app.get()));
+        UpdateWaiting(appNode);
         tvApps->addTopLevelItem(appNode);
     }
     QTreeWidgetItem* projectNode = newNode(description, project, imgProject);
@@ -201,6 +224,60 @@ void TfrmSelectScript::HandleProjectNotification(TScriptProject* project, TProje
     }
 }
 
+QString TfrmSelectScript::ApplicationCaption(const QString& name, qint64 processId, bool attached, bool waiting)
+{
+    QString caption = name;
+    if (processId > 0)
+        caption += QStringLiteral(" (pid %1)").arg(processId);
+    if (attached)
+        caption += QStringLiteral(" - attached");
+    else if (waiting)
+        caption += QStringLiteral(" - waiting for a debugger");
+    return caption;
+}
+
+void TfrmSelectScript::UpdateWaiting(QTreeWidgetItem* appNode)
+{
+    bool waiting = false;
+    if (auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(static_cast<IRemoteDebugApplication*>(dataOf(appNode))))
+        waiting = remote->waitingForDebugger();
+    appNode->setData(0, WaitingRole, waiting);
+    UpdateApplicationCaption(appNode);
+}
+
+void TfrmSelectScript::UpdateApplicationCaption(QTreeWidgetItem* appNode)
+{
+    const bool attached = attachedApplication_ && dataOf(appNode) == attachedApplication_;
+    const QString caption = ApplicationCaption(appNode->data(0, NameRole).toString(),
+                                               appNode->data(0, ProcessIdRole).toLongLong(), attached,
+                                               appNode->data(0, WaitingRole).toBool());
+    if (appNode->text(0) != caption)
+        appNode->setText(0, caption);
+    appNode->setToolTip(0, caption);
+    QFont font = appNode->font(0);
+    if (font.bold() != attached) {
+        font.setBold(attached);
+        appNode->setFont(0, font);
+    }
+}
+
+void TfrmSelectScript::MarkAttached(TScriptProject* attached)
+{
+    void* app = nullptr;
+    if (attached) {
+        try {
+            app = attached->GetApplication().get();
+        } catch (const std::exception&) {
+            app = nullptr;   // an application that cannot answer is not marked
+        }
+    }
+    if (app == attachedApplication_)
+        return;
+    attachedApplication_ = app;
+    for (int i = 0; i < tvApps->topLevelItemCount(); ++i)
+        UpdateApplicationCaption(tvApps->topLevelItem(i));
+}
+
 void TfrmSelectScript::ActivateSelected()
 {
     QTreeWidgetItem* item = tvApps->currentItem();
@@ -242,7 +319,14 @@ void TfrmSelectScript::changeEvent(QEvent* event)
 void TfrmSelectScript::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
+        // Esc puts the panel away; the window itself lives on inside it.
+        QWidget* panel = this;
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* dock = qobject_cast<QDockWidget*>(w)) {
+                panel = dock;
+                break;
+            }
+        panel->close();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -20,7 +20,7 @@ class TfrmSelectScript : public QWidget {
 public:
     // Image indexes that tell the levels apart.
     enum { imgApplication = 2, imgProject = 1 };
-    enum { DataRole = Qt::UserRole + 1, ImageRole };
+    enum { DataRole = Qt::UserRole + 1, ImageRole, NameRole, ProcessIdRole, WaitingRole };
 
     explicit TfrmSelectScript(QWidget* parent = nullptr);
     ~TfrmSelectScript() override;
@@ -44,6 +44,12 @@ public:
     void HandleProjectNotification(TScriptProject* project, TProjectNotification kind, TCustomUnit* unit);
     // Double-click or Enter on the selected node.
     void ActivateSelected();
+    // Marks the application that the debugger is attached to (none: no mark); the main window
+    // calls it whenever the attachment may have changed.
+    void MarkAttached(TScriptProject* attached);
+    // The caption of an application node: its name, then its process id when known, then the
+    // mark when it is the attached one, or when its script waits for a debugger to start.
+    static QString ApplicationCaption(const QString& name, qint64 processId, bool attached, bool waiting);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,8 +64,11 @@ private:
     QTreeWidgetItem* newNode(const QString& caption, void* data, int image);
     void Timer1Timer();
     void Refresh();
+    void UpdateApplicationCaption(QTreeWidgetItem* appNode);
+    void UpdateWaiting(QTreeWidgetItem* appNode);
 
     bool registered_ = false;
+    void* attachedApplication_ = nullptr;
 };
 
 extern TfrmSelectScript* frmSelectScript;

@@ -7,6 +7,7 @@
 #include "ui/syntax/syntanalysis.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/framesourceeditor.h"
+#include "util/displaytext.h"
 #include "util/trace.h"
 
 #include <QAction>
@@ -64,6 +65,7 @@ TfrmViewScripts::TfrmViewScripts(QWidget* parent) : QWidget(parent)
     if (SourceManager) {
         SourceManager->AddListener<&TfrmViewScripts::HandleSourceNotification>(this);
         listening_ = true;
+        DebuggerOptions().Listeners().AddListener<&TfrmViewScripts::DebuggerOptionsChanged>(this);
         // Sources opened before the window existed (a break that only asked to show its unit)
         // get their pages now, so the window always mirrors the source list.
         for (int i = 0; i < SourceManager->SourceCount(); ++i)
@@ -75,8 +77,10 @@ TfrmViewScripts::TfrmViewScripts(QWidget* parent) : QWidget(parent)
 
 TfrmViewScripts::~TfrmViewScripts()
 {
-    if (listening_ && SourceManager)
+    if (listening_ && SourceManager) {
         SourceManager->RemoveListener<&TfrmViewScripts::HandleSourceNotification>(this);
+        DebuggerOptions().Listeners().RemoveListener<&TfrmViewScripts::DebuggerOptionsChanged>(this);
+    }
     // Editor widgets belong to their sources; take them off the pages before Qt deletes them.
     for (int i = SrcEditPageControl->count() - 1; i >= 0; --i) {
         QWidget* page = SrcEditPageControl->widget(i);
@@ -94,9 +98,11 @@ void TfrmViewScripts::HandleSourceNotification(TSourceManager* manager, TDebugge
         auto* l = new QVBoxLayout(page);
         l->setContentsMargins(0, 0, 0, 0);
         if (TECSyntaxMemoFrame* frame = TFrameSourceEditor::FrameOf(source->Frame())) {
+            // typing into the source never turns its tab into "Untitled"
+            frame->TitleName = pageCaption(source->Name());
             l->addWidget(frame);
             frame->SetTokenHintHandler([frame](int token) { return ScriptTextGetTokenHint(frame, token); });
-            frame->ScriptText->SetHintDelay(100);
+            frame->ScriptText->SetHintDelay(DebuggerOptions().ToolTipDelay);
         }
         const QSignalBlocker block(SrcEditPageControl);
         SrcEditPageControl->addTab(page, pageCaption(source->Name()));
@@ -210,9 +216,20 @@ void TfrmViewScripts::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void TfrmViewScripts::DebuggerOptionsChanged(TDebuggerEnvOptions* options)
+{
+    // A new delay applies to the editors that are open now, not only to the next ones.
+    for (int i = 0; i < SrcEditPageControl->count(); ++i)
+        for (TECSyntaxMemoFrame* frame : SrcEditPageControl->widget(i)->findChildren<TECSyntaxMemoFrame*>())
+            frame->ScriptText->SetHintDelay(options->ToolTipDelay);
+}
+
 QString TfrmViewScripts::ScriptTextGetTokenHint(TECSyntaxMemoFrame* frame, int tokenIndex)
 {
-    if (!SourceManager || !SourceManager->InBreak() || !frame || tokenIndex < 0)
+    if (!DebuggerOptions().ShowToolTip)
+        return QString();
+    // one evaluation at a time: the mouse resting again while a hint evaluates waits for it
+    if (!SourceManager || !SourceManager->InBreak() || SourceManager->Evaluating() || !frame || tokenIndex < 0)
         return QString();
     const TSyntAnalysis& analysis = frame->ScriptText->Analysis();
     if (tokenIndex >= analysis.Count())
@@ -234,5 +251,6 @@ QString TfrmViewScripts::EvaluateHintText(const QString& expression)
     IkyEvalResultPtr result;
     const TDebuggerEnvOptions& o = DebuggerOptions();
     SourceManager->Evaluate(expression, o.EvaluateTimeOut, result, o.AllowSideEffects);
-    return expression + QStringLiteral("=") + FormatResultText(result.get());
+    // A huge value would make a hint as wide as the value and freeze the window drawing it.
+    return CutForDisplay(expression + QStringLiteral("=") + FormatResultText(result.get()));
 }

@@ -10,6 +10,7 @@ class QTabWidget;
 class QMenu;
 class QAction;
 class TECSyntaxMemoFrame;
+class TDebuggerEnvOptions;
 
 class TfrmViewScripts : public QWidget {
     Q_OBJECT
@@ -31,7 +32,8 @@ public:
 
     // Text of the value hint for an expression at the mouse, empty for none.
     static QString EvaluateHintText(const QString& expression);
-    // The value hint for the token under the mouse: only in break, only over script.
+    // The value hint for the token under the mouse: only in break, only over script, only while
+    // the tooltip option is on; long values are cut.
     static QString ScriptTextGetTokenHint(TECSyntaxMemoFrame* frame, int tokenIndex);
 
 protected:
@@ -40,6 +42,7 @@ protected:
 private:
     void HandleSourceNotification(TSourceManager* manager, TDebuggerSource* source, TSourceEvent event);
     void SyncActiveSource();
+    void DebuggerOptionsChanged(TDebuggerEnvOptions* options);
     void HideSourceClick();
     void CopyFullFileName1Click();
 

@@ -385,12 +385,13 @@ TEST_F(EngineHost, HostThatExitsWhileAttachedEndsInOnDetach)
     EXPECT_EQ(ProjectCount(), 0);
 }
 
-TEST_F(EngineHost, BreakOfAnotherConnectedHostIsLetGo)
+TEST_F(EngineHost, OnlyOneNewHostIsTakenWhileIdle)
 {
     CreateDebugManager();
     ASSERT_NE(DebugManager, nullptr);
-    // Both hosts get the shared sink (no source is open); it serves the newer project, in
-    // which the older host's documents are no units.
+    // While idle (no source open, nothing attached) the debugger connects to one new host by
+    // itself; a second one that starts meanwhile is left alone, to be picked by the user,
+    // rather than connected and stopped where nobody sees it.
     StartHost(WriteScript(QStringLiteral("WScript.Sleep 2000\nStop\nWScript.Echo \"first done\"\n"),
                           QStringLiteral("first.vbs")));
     ASSERT_TRUE(WaitFor([&] { return DebugManager->Projects().size() == 1; }));
@@ -399,11 +400,19 @@ TEST_F(EngineHost, BreakOfAnotherConnectedHostIsLetGo)
                                WriteScript(QStringLiteral("WScript.Sleep 20000\n"), QStringLiteral("second.vbs"))});
     ASSERT_TRUE(second.waitForStarted(5000));
     ASSERT_TRUE(WaitFor([&] { return DebugManager->Projects().size() == 2; }));
-    EXPECT_EQ(DebugManager->AppDebugger()->RoutedTo, DebugManager->Projects()[1]);
+    TOrvalProject* first = DebugManager->Projects()[0];
+    EXPECT_EQ(DebugManager->AppDebugger()->RoutedTo, first);
+    ComPtr<IApplicationDebugger> secondsDebugger;
+    EXPECT_TRUE(FAILED(DebugManager->Projects()[1]->GetApplication()->GetDebugger(&secondsDebugger)))
+        << "the second host was connected too";
 
+    // The first host's Stop is its own project's break, shown; run on, it finishes.
+    ASSERT_TRUE(WaitFor([&] { return !Stops.isEmpty(); }, 15000));
+    EXPECT_EQ(DebuggerHub->Project(), first);
+    first->Resume(raContinue);
     ASSERT_TRUE(WaitFor([&] { return m_process.state() == QProcess::NotRunning; }, 15000));
     EXPECT_TRUE(m_process.readAll().contains("first done"));
-    EXPECT_TRUE(Stops.isEmpty());
+    EXPECT_EQ(Stops.size(), 1);
     second.kill();
     second.waitForFinished(5000);
 }
