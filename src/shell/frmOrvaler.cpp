@@ -20,6 +20,9 @@
 #include "shell/EditorCommands.h"
 #include "shell/MainCommands.h"
 #include "shell/OptionsDialog.h"
+#include "shell/HostSettings.h"
+#include "shell/OpenAndRun.h"
+#include "ui/windows/frmOutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +69,7 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     editorCommands_->SetShortcutScope(sourceDockPanel_);
     createMenus();
     createToolBars();
+    createOpenAndRun();
     ApplyDefaultLayout();
     UpdateCaption(QString());
 
@@ -128,6 +132,7 @@ void TfrmOrvaler::Teardown()
     delete CallStackForm.data();
     delete CommandWindowForm.data();
     delete EvaluateForm.data();
+    delete OutputForm.data();
     FreeDebugManager();
 }
 
@@ -479,6 +484,8 @@ void TfrmOrvaler::ApplyDefaultLayout()
     tabifyDockWidget(d("LocalVariablesDockPanel"), d("WatchListDockPanel"));
     tabifyDockWidget(d("CallStackDockPanel"), d("CommandWindowDockPanel"));
     tabifyDockWidget(d("CallStackDockPanel"), d("BreakpointListDockPanel"));
+    if (d("OutputDockPanel"))
+        tabifyDockWidget(d("CallStackDockPanel"), d("OutputDockPanel"));
     d("RunningScriptsDockPanel")->raise();
     d("LocalVariablesDockPanel")->raise();
     d("CallStackDockPanel")->raise();
@@ -722,4 +729,35 @@ TfrmEvaluate* TfrmOrvaler::GetEvaluateForm()
     if (!EvaluateForm)
         EvaluateForm = new TfrmEvaluate(this);
     return EvaluateForm;
+}
+
+// ---------------------------------------------------------------------------------------
+// Open and run, file commands, host settings, the Output panel
+
+void TfrmOrvaler::createOpenAndRun()
+{
+    OpenAndRun = new TOpenAndRun(this);
+    HostSettingsMenu = new THostSettingsMenu(this);
+    addToolPanel(QStringLiteral("OutputDockPanel"), QStringLiteral("Output"));
+    OutputForm = new TfrmOutput;
+    SetFormParentControl(OutputForm, dockPanel(QStringLiteral("OutputDockPanel")));
+    OpenAndRun->SetOutputForm(OutputForm);
+
+    if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu")))
+        OpenAndRun->FillFileMenu(file, action(QStringLiteral("ExitAction")));
+    if (auto* options = menuBar()->findChild<QMenu*>(QStringLiteral("OptionsMenu"))) {
+        options->addSeparator();
+        options->addMenu(HostSettingsMenu->IEOptionsSubItem);
+    }
+    if (auto* editBar = findChild<QToolBar*>(QStringLiteral("EditBar")))
+        OpenAndRun->AddSaveToEditBar(editBar);
+    // The address bar shares the first row with the menu; the others stay on the second.
+    QToolBar* unc = OpenAndRun->CreateOpenUncBar(this);
+    if (auto* first = findChild<QToolBar*>(QStringLiteral("DebugBar"))) {
+        insertToolBar(first, unc);
+        insertToolBarBreak(first);
+    } else {
+        addToolBar(unc);
+    }
+    addToolBar(HostSettingsMenu->CreateToolBar(this));
 }

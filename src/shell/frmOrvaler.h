@@ -23,6 +23,9 @@ class TCustomUnit;
 class TDebuggerSource;
 class TSourceManager;
 class TEditorCommands;
+class TOpenAndRun;
+class THostSettingsMenu;
+class TfrmOutput;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -91,6 +94,11 @@ public:
     TfrmCommandWindow* GetCommandWindowForm();
     TfrmEvaluate* GetEvaluateForm();
 
+    // Open and run, the file commands, the host settings switches and the scripts' console.
+    TOpenAndRun* OpenAndRun = nullptr;
+    THostSettingsMenu* HostSettingsMenu = nullptr;
+    QPointer<TfrmOutput> OutputForm;
+
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
 
@@ -105,6 +113,7 @@ private:
     void createMenus();
     void createToolBars();
     void createStackWindows();
+    void createOpenAndRun();
     QDockWidget* addToolPanel(const QString& objectName, const QString& title);
 
     void HelpActionExecute();
