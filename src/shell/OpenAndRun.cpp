@@ -218,15 +218,15 @@ QToolBar* TOpenAndRun::CreateOpenUncBar(QWidget* parent)
     OpenURLCombo->installEventFilter(filter);
     OpenURLCombo->lineEdit()->installEventFilter(filter);
     // Enter may also make the box report a picked entry; one confirmation opens once.
-    connect(OpenURLCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    auto once = [this] {
+        if (enterPending_)
+            return;
         enterPending_ = true;
         OpenAddress();
         QTimer::singleShot(0, this, [this] { enterPending_ = false; });
-    });
-    connect(OpenURLCombo, &QComboBox::activated, this, [this] {
-        if (!enterPending_)
-            OpenAddress();
-    });
+    };
+    connect(OpenURLCombo->lineEdit(), &QLineEdit::returnPressed, this, once);
+    connect(OpenURLCombo, &QComboBox::activated, this, once);
     bar->addWidget(OpenURLCombo);
     FillReopenList();
     return bar;
