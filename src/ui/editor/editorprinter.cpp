@@ -1,5 +1,8 @@
 #include "ui/editor/editorprinter.h"
 
+#include "ui/editor/gutterglyphs.h"
+#include "ui/editor/syntaxmemo.h"
+
 #include <Qsci/qsciscintilla.h>
 #include <QPainter>
 
@@ -35,6 +38,26 @@ private:
     int widths_[kMargins] = {};
 };
 
+// The printout has no marker backgrounds, so the light text that stands on them (the
+// execution line, breakpoints) would print white on white: it prints in the styles' colours.
+class PlainLineColours {
+public:
+    explicit PlainLineColours(QsciScintilla* editor) : editor_(editor)
+    {
+        for (int c = 0; c < lcCount; ++c)
+            editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, TSyntaxMemo::FirstLineColourIndicator + c,
+                                  QsciScintillaBase::INDIC_HIDDEN);
+    }
+    ~PlainLineColours()
+    {
+        for (int c = 0; c < lcCount; ++c)
+            editor_->indicatorDefine(QsciScintilla::TextColorIndicator, TSyntaxMemo::FirstLineColourIndicator + c);
+    }
+
+private:
+    QsciScintilla* editor_;
+};
+
 } // namespace
 
 TEditorPrinter::TEditorPrinter() : QsciPrinter(QPrinter::HighResolution)
@@ -58,6 +81,7 @@ void TEditorPrinter::PrintEditor(QsciScintilla* editor, const QString& title, QP
 {
     title_ = title;
     HiddenLineNumbers hide(editor);
+    PlainLineColours plain(editor);
     // Colours and backgrounds as the styles have them.
     editor->SendScintilla(QsciScintillaBase::SCI_SETPRINTCOLOURMODE, QsciScintillaBase::SC_PRINT_NORMAL);
     printRange(editor, painter);

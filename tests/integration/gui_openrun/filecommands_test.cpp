@@ -7,6 +7,7 @@
 
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -141,13 +142,38 @@ TEST_F(FileCommandsTest, PrintsToAPdfFileWithHeaderAndFooter)
     // The words on the page, when the PDF tools are there to read them.
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
-        GTEST_SKIP() << "pdftotext is not installed; the page text was not read";
+        GTEST_SKIP() << "the PDF tools (poppler-utils) are not installed; the page was not read";
     QProcess reader;
     reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(reader.waitForFinished(30000));
     const QString text = QString::fromUtf8(reader.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("printed.vbs"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("total = 40 + 2"))) << text.toStdString();
+
+    // The page as a reader shows it: every line has ink, the execution line too (its light
+    // text must not print white on white). Bands of inked rows: header, its rule, the four
+    // lines, the footer.
+    QProcess render;
+    render.start(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+                 {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"), QStringLiteral("-f"),
+                  QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, GuiTestDir() + QStringLiteral("/page")});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    const QImage page(GuiTestDir() + QStringLiteral("/page-1.pgm"));
+    ASSERT_FALSE(page.isNull());
+    QList<int> bands;
+    bool inBand = false;
+    for (int y = 0; y < page.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < page.width() && !ink; ++x)
+            ink = qGray(page.pixel(x, y)) < 200;
+        if (ink && !inBand)
+            bands << y;
+        inBand = ink;
+    }
+    QStringList rows;
+    for (int y : bands)
+        rows << QString::number(y);
+    EXPECT_EQ(bands.size(), 7) << "bands of ink start at rows " << rows.join(u' ').toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Page 1"))) << text.toStdString();
 }
 
