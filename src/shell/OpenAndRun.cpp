@@ -33,6 +33,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -97,9 +98,8 @@ TOpenAndRun::TOpenAndRun(TfrmOrvaler* window) : QObject(window), window_(window)
                                             QStringLiteral("Rich text files (*.rtf);;All files (*.*)"));
     };
     messageBox = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
-        QMessageBox box(icon, QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Orvaler")
-                                                                           : QCoreApplication::applicationName(),
-                        text, buttons, window_);
+        QMessageBox box(icon, icon == QMessageBox::Critical ? QStringLiteral("Error") : QStringLiteral("Confirm"), text,
+                        buttons, window_);
         return QMessageBox::StandardButton(box.exec());
     };
     execDialog = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
@@ -122,7 +122,7 @@ TOpenAndRun::TOpenAndRun(TfrmOrvaler* window) : QObject(window), window_(window)
     add("ecPageSetup", QStringLiteral("&Page Setup ..."), {}, [this] { pageSetupExecute(); });
     add("ecPreview", QStringLiteral("Preview..."), {}, [this] { previewExecute(); });
     add("ecPrint", QStringLiteral("&Print"), {}, [this] { printExecute(); });
-    action(QStringLiteral("SaveAction"))->setIcon(QIcon::fromTheme(QStringLiteral("document-save")));
+    action(QStringLiteral("SaveAction"))->setIcon(window_->style()->standardIcon(QStyle::SP_DialogSaveButton));
 
     ReopenMenu = new QMenu(QStringLiteral("Reopen File"), window_);
     ReopenMenu->setObjectName(QStringLiteral("ReopenFileMenu"));
@@ -411,6 +411,8 @@ void TOpenAndRun::AddToMRU(const QString& name)
         if (!entries[i].trimmed().isEmpty())
             text += u',' + entries[i];
     MRUText = text;
+    // The submenu refills itself when it opens; it only has to be openable.
+    ReopenMenu->setEnabled(true);
 }
 
 void TOpenAndRun::FillReopenList()

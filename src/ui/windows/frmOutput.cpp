@@ -109,7 +109,9 @@ bool TfrmOutput::Start(const QString& program, const QStringList& arguments, con
 
 void TfrmOutput::AddNote(const QString& text)
 {
-    append(QStringLiteral("\n[%1]\n").arg(text));
+    const QString all = OutputMemo->document()->toPlainText();
+    // A note starts on a line of its own, also after output without a final line break.
+    append(QStringLiteral("%1[%2]\n").arg(all.isEmpty() || all.endsWith(u'\n') ? QString() : QStringLiteral("\n"), text));
 }
 
 QProcess* TfrmOutput::InputProcess() const
