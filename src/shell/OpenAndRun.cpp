@@ -83,6 +83,7 @@ public:
 TOpenAndRun::TOpenAndRun(TfrmOrvaler* window) : QObject(window), window_(window)
 {
     printer_ = new TEditorPrinter;
+    HostProgram = programFolder() + QStringLiteral("/cscript");
 
     askOpenFileName = [this] {
         return QFileDialog::getOpenFileName(
@@ -331,7 +332,7 @@ QString TOpenAndRun::TerminalEmulator()
 
 bool TOpenAndRun::StartScript(const QString& path, QString& error)
 {
-    const QString host = programFolder() + QStringLiteral("/cscript");
+    const QString host = HostProgram;
     if (!QFileInfo(host).isExecutable()) {
         error = QStringLiteral("The script host \"%1\" is missing.").arg(host);
         return false;

@@ -50,6 +50,8 @@ public:
     bool StartScript(const QString& path, QString& error);
     // The one way pages are opened.
     void OpenPage(const QString& address);
+    // The console host: "cscript" in the program's own folder.
+    QString HostProgram;
     // The terminal emulator found on this desktop, or empty.
     static QString TerminalEmulator();
 

@@ -6,7 +6,9 @@
 #include "ui/editor/editorprinter.h"
 
 #include <QMenuBar>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -175,6 +177,32 @@ TEST_F(FileCommandsTest, PrintsToAPdfFileWithHeaderAndFooter)
         rows << QString::number(y);
     EXPECT_EQ(bands.size(), 7) << "bands of ink start at rows " << rows.join(u' ').toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Page 1"))) << text.toStdString();
+}
+
+TEST_F(FileCommandsTest, PreviewAndSetUpDialogsShareThePrinter)
+{
+    openStopped(QStringLiteral("preview.vbs"), "Dim p\np = 1\n");
+    QStringList shown;
+    run->execDialog = [&](QDialog& dialog) {
+        shown << QString::fromLatin1(dialog.metaObject()->className());
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog)) {
+            // What the preview paints: the same printer, the editor's text on a page.
+            QPrinter target(QPrinter::HighResolution);
+            target.setOutputFormat(QPrinter::PdfFormat);
+            target.setOutputFileName(GuiTestDir() + QStringLiteral("/preview.pdf"));
+            emit preview->paintRequested(&target);
+        }
+        if (auto* setup = qobject_cast<QPageSetupDialog*>(&dialog))
+            EXPECT_EQ(setup->printer(), run->Printer());
+        return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return run->action(QStringLiteral("ecPreview"))->isEnabled(); }));
+    run->action(QStringLiteral("ecPreview"))->trigger();
+    run->action(QStringLiteral("ecPageSetup"))->trigger();
+    run->action(QStringLiteral("PrintSetupAction"))->trigger();
+    EXPECT_EQ(shown, QStringList({"QPrintPreviewDialog", "QPageSetupDialog", "QPrintDialog"}));
+    EXPECT_TRUE(readFile(GuiTestDir() + QStringLiteral("/preview.pdf")).startsWith("%PDF"));
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(FileCommandsTest, FileMenuAndEditBarInTheirOrder)

@@ -223,3 +223,24 @@ TEST_F(OpenRunTest, RecentFilesKeepFifteenAndTheFirstSpelling)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OpenRunTest, FailedStartIsReportedAndNothingWaits)
+{
+    const QString script = writeFile(QStringLiteral("never.vbs"), "WScript.Echo 1\n");
+    // A host that is missing, and one that is there but cannot be run.
+    const QString notRunnable = writeFile(QStringLiteral("cscript-copy"), "not a program");
+    for (const QString& host : {GuiTestDir() + QStringLiteral("/missing/cscript"), notRunnable}) {
+        boxes.clear();
+        run->HostProgram = host;
+        openFile(script);
+        ASSERT_EQ(boxes.size(), 1) << host.toStdString();
+        EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Can't start the script \"%1\".").arg(script)))
+            << boxes.first().toStdString();
+        EXPECT_FALSE(SourceManager->LaunchPending) << "a later stranger would be attached";
+        EXPECT_EQ(run->OutputForm()->RunningCount(), 0);
+    }
+}
+
+} // namespace
