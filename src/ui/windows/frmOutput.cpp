@@ -11,8 +11,10 @@
 #include <QVBoxLayout>
 
 namespace {
-// A script that prints without end must not eat the debugger's memory.
-const int kMaxOutputLines = 20000;
+// A script that prints without end must not eat the debugger's memory: old lines go, and a
+// line without end is broken so that no single line grows without bound.
+const int kMaxOutputLines = 10000;
+const int kMaxLineLength = 4096;
 }
 
 TfrmOutput::TfrmOutput(QWidget* parent) : QWidget(parent)
@@ -137,9 +139,20 @@ void TfrmOutput::append(const QString& text)
         return;
     QScrollBar* bar = OutputMemo->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
+    QString broken;
+    broken.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'\n') {
+            lineLength_ = 0;
+        } else if (++lineLength_ > kMaxLineLength) {
+            broken += u'\n';
+            lineLength_ = 1;
+        }
+        broken += c;
+    }
     QTextCursor cursor(OutputMemo->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    cursor.insertText(broken);
     if (atEnd)
         bar->setValue(bar->maximum());
 }

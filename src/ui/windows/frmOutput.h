@@ -44,4 +44,5 @@ private:
     void finished(Run* run, int exitCode, bool crashed);
 
     QList<Run*> runs_;
+    int lineLength_ = 0;
 };

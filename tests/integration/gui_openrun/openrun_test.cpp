@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTextBlock>
 
 namespace {
 
@@ -241,6 +242,31 @@ TEST_F(OpenRunTest, FailedStartIsReportedAndNothingWaits)
         EXPECT_FALSE(SourceManager->LaunchPending) << "a later stranger would be attached";
         EXPECT_EQ(run->OutputForm()->RunningCount(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OpenRunTest, EndlessOutputStaysBounded)
+{
+    // A script that floods its console with one line that never ends, then with many lines.
+    const QString path = writeFile(QStringLiteral("flood.js"),
+                                   "var s = 'x'; for (var i = 0; i < 17; i++) s = s + s;\n"
+                                   "for (var i = 0; i < 8; i++) WScript.StdOut.Write(s);\n"
+                                   "for (var i = 0; i < 30000; i++) WScript.Echo('line ' + i);\n");
+    openFile(path);
+    ASSERT_TRUE(waitFor([&] { return stopped(); }));
+    window->action("Run")->trigger();
+    ASSERT_TRUE(waitFor([&] { return run->OutputForm()->RunningCount() == 0; }, 120000));
+    QPlainTextEdit* memo = run->OutputForm()->OutputMemo;
+    EXPECT_LE(memo->document()->blockCount(), 10000);
+    int longest = 0;
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+        longest = std::max(longest, b.length());
+    EXPECT_LE(longest, 4097);
+    EXPECT_TRUE(output().contains(QStringLiteral("line 29999")));
+    EXPECT_TRUE(output().contains(QStringLiteral("ended with exit code 0")));
 }
 
 } // namespace
