@@ -6,6 +6,7 @@
 #include "shell/HostSettings.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
@@ -267,6 +268,41 @@ TEST_F(OpenRunTest, EndlessOutputStaysBounded)
     EXPECT_LE(longest, 4097);
     EXPECT_TRUE(output().contains(QStringLiteral("line 29999")));
     EXPECT_TRUE(output().contains(QStringLiteral("ended with exit code 0")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OpenRunTest, TerminalModeStartsTheHostThroughTheTerminal)
+{
+    // A stand-in terminal emulator that runs what follows "-e" and keeps its output.
+    const QString bin = GuiTestDir() + QStringLiteral("/termbin");
+    QDir().mkpath(bin);
+    const QString log = GuiTestDir() + QStringLiteral("/terminal.log");
+    const QString terminal = writeFile(QStringLiteral("termbin/x-terminal-emulator"),
+                                       QStringLiteral("#!/bin/sh\n[ \"$1\" = -e ] || exit 3\nshift\n"
+                                                      "printf '%s|' \"$@\" > '%1.args'\nexec \"$@\" > '%1' 2>&1\n")
+                                           .arg(log)
+                                           .toUtf8());
+    QFile::setPermissions(terminal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + oldPath);
+
+    const QString script = writeFile(QStringLiteral("in terminal.vbs"), "Dim t\nt = 5\nWScript.Echo \"t=\" & t\n");
+    run->OutputForm()->RunInTerminalBox->setChecked(true);
+    openFile(script);
+    qputenv("PATH", oldPath);
+    run->OutputForm()->RunInTerminalBox->setChecked(false);
+
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return stopped(); })) << "the host in the terminal was not attached";
+    EXPECT_EQ(run->OutputForm()->RunningCount(), 0) << "the Output panel should not run it";
+    // The path reached the host as one argument, blank and all.
+    EXPECT_EQ(readFile(log + QStringLiteral(".args")),
+              (QCoreApplication::applicationDirPath() + QStringLiteral("/cscript|//D|") + script + u'|').toUtf8());
+    window->action("Run")->trigger();
+    ASSERT_TRUE(waitFor([&] { return readFile(log).contains("t=5"); })) << readFile(log).toStdString();
 }
 
 } // namespace
