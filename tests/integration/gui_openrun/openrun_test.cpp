@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTextBlock>
 
@@ -190,6 +192,14 @@ TEST_F(OpenRunTest, AddressBoxCompletesWebAddressesAndOpensOnce)
     sorted.sort(Qt::CaseInsensitive);
     EXPECT_EQ(items, sorted);
     EXPECT_TRUE(items.contains(QStringLiteral("http://example.org/index.html")));
+
+    // Open URL... puts the focus into the box, which drops its list down.
+    box->hidePopup();
+    window->menuBar()->setFocus();
+    run->action(QStringLiteral("OpenURLAction"))->trigger();
+    EXPECT_TRUE(waitFor([&] { return box->hasFocus(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return box->view()->isVisible(); }, 5000));
+    box->hidePopup();
 }
 
 TEST_F(OpenRunTest, RecentFilesKeepFifteenAndTheFirstSpelling)
