@@ -29,6 +29,9 @@
 #include "shell/EditorCommands.h"
 #include "shell/MainCommands.h"
 #include "shell/OptionsDialog.h"
+#include "shell/HostSettings.h"
+#include "shell/OpenAndRun.h"
+#include "ui/windows/frmOutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,6 +80,7 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     createMenus();
     createToolBars();
     createStatusBar();
+    createOpenAndRun();
     ApplyDefaultLayout();
     UpdateCaption(QString());
 
@@ -197,6 +201,7 @@ void TfrmOrvaler::Teardown()
     // Their trees hold the engine's properties, which must go before the debug manager.
     delete WatchesForm.data();
     delete LocalVariablesForm.data();
+    delete OutputForm.data();
     FreeDebugManager();
 }
 
@@ -607,6 +612,8 @@ void TfrmOrvaler::ApplyDefaultLayout()
     tabifyDockWidget(d("LocalVariablesDockPanel"), d("WatchListDockPanel"));
     tabifyDockWidget(d("CallStackDockPanel"), d("CommandWindowDockPanel"));
     tabifyDockWidget(d("CallStackDockPanel"), d("BreakpointListDockPanel"));
+    if (d("OutputDockPanel"))
+        tabifyDockWidget(d("CallStackDockPanel"), d("OutputDockPanel"));
     d("RunningScriptsDockPanel")->raise();
     d("LocalVariablesDockPanel")->raise();
     d("CallStackDockPanel")->raise();
@@ -947,4 +954,35 @@ TfrmEvaluate* TfrmOrvaler::GetEvaluateForm()
     if (!EvaluateForm)
         EvaluateForm = new TfrmEvaluate(this);
     return EvaluateForm;
+}
+
+// ---------------------------------------------------------------------------------------
+// Open and run, file commands, host settings, the Output panel
+
+void TfrmOrvaler::createOpenAndRun()
+{
+    OpenAndRun = new TOpenAndRun(this);
+    HostSettingsMenu = new THostSettingsMenu(this);
+    addToolPanel(QStringLiteral("OutputDockPanel"), QStringLiteral("Output"));
+    OutputForm = new TfrmOutput;
+    SetFormParentControl(OutputForm, dockPanel(QStringLiteral("OutputDockPanel")));
+    OpenAndRun->SetOutputForm(OutputForm);
+
+    if (auto* file = menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu")))
+        OpenAndRun->FillFileMenu(file, action(QStringLiteral("ExitAction")));
+    if (auto* options = menuBar()->findChild<QMenu*>(QStringLiteral("OptionsMenu"))) {
+        options->addSeparator();
+        options->addMenu(HostSettingsMenu->IEOptionsSubItem);
+    }
+    if (auto* editBar = findChild<QToolBar*>(QStringLiteral("EditBar")))
+        OpenAndRun->AddSaveToEditBar(editBar);
+    // The address bar shares the first row with the menu; the others stay on the second.
+    QToolBar* unc = OpenAndRun->CreateOpenUncBar(this);
+    if (auto* first = findChild<QToolBar*>(QStringLiteral("DebugBar"))) {
+        insertToolBar(first, unc);
+        insertToolBarBreak(first);
+    } else {
+        addToolBar(unc);
+    }
+    addToolBar(HostSettingsMenu->CreateToolBar(this));
 }

@@ -28,6 +28,9 @@ class TCustomUnit;
 class TDebuggerSource;
 class TSourceManager;
 class TEditorCommands;
+class TOpenAndRun;
+class THostSettingsMenu;
+class TfrmOutput;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -111,6 +114,11 @@ public:
     QPointer<TfrmWatches> WatchesForm;
     QPointer<TfrmLocalVariables> LocalVariablesForm;
 
+    // Open and run, the file commands, the host settings switches and the scripts' console.
+    TOpenAndRun* OpenAndRun = nullptr;
+    THostSettingsMenu* HostSettingsMenu = nullptr;
+    QPointer<TfrmOutput> OutputForm;
+
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
 
@@ -128,6 +136,7 @@ private:
     void createStatusBar();
     void UpdateStatusBar();
     void ReportProjectEnded(TScriptProject* project);
+    void createOpenAndRun();
     QDockWidget* addToolPanel(const QString& objectName, const QString& title);
 
     // The watch list and local variables windows in their panels, and the commands that

@@ -10,6 +10,7 @@
 #include "script/runtime/objectfactory.h"
 #include "script/runtime/scriptengine.h"
 #include "script/runtime/scripterror.h"
+#include "util/host_settings.h"
 #include "util/registry.h"
 #include "platform/protocol/handshake.h"
 #include "util/scripttext.h"
@@ -28,7 +29,6 @@ using namespace orval::script;
 namespace {
 
 const char* const kSettingsKey = "Software\\Microsoft\\Windows Script\\Settings";
-const char* const kIEMainKey = "Software\\Microsoft\\Internet Explorer\\Main";
 // How long an unhandled error waits for a debugger to attach when offered just in time.
 constexpr int kJustInTimeWaitMs = 15000;
 
@@ -85,9 +85,12 @@ void registerSharedObjects()
 DebugSettings DebugSettings::read()
 {
     DebugSettings s;
-    s.debuggerDisabled =
-        TRegistry::readString(RegHive::CurrentUser, QString::fromLatin1(kIEMainKey), QStringLiteral("Disable Script Debugger")) ==
-        u"yes";
+    try {
+        s.debuggerDisabled = HostSettings::IEMainValueIsYes(QString::fromLatin1(HostSettings::kDisableScriptDebugger));
+    } catch (const std::exception&) {
+        // A value of the wrong type is not "yes"; the script still runs.
+        s.debuggerDisabled = false;
+    }
     s.justInTime = !s.debuggerDisabled &&
         TRegistry::readInteger(RegHive::CurrentUser, QString::fromLatin1(kSettingsKey), QStringLiteral("JITDebug")) == 1;
     return s;

@@ -394,7 +394,7 @@ TEST_F(EditorCommandsTest, MenusAndBarsHoldTheItemsInOrder)
     EXPECT_EQ(texts(window->findChild<QToolBar*>(QStringLiteral("SearchBar"))),
               QStringList({"&Find...", "&Replace ...", "Find Current Word Next", "Find Current Word Prior"}));
     EXPECT_EQ(texts(window->findChild<QToolBar*>(QStringLiteral("EditBar"))),
-              QStringList({"&Undo", "&Redo", "-", "&Copy", "Cu&t", "&Paste", "&Clear", "-", "Show non printed",
+              QStringList({"&Save", "-", "&Undo", "&Redo", "-", "&Copy", "Cu&t", "&Paste", "&Clear", "-", "Show non printed",
                            "Word wrap", "-", "Comment Lines", "Uncomment Lines"}));
     QAction* toggle7 = window->EditorCommands()->action(QStringLiteral("ecToggleBookmark7"));
     ASSERT_NE(toggle7, nullptr);
