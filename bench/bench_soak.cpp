@@ -2,7 +2,7 @@
 // fuzzing peer, connected to the same host beside the debugger, sends mutated frames and
 // arbitrary requests and reconnects whenever the host drops it. Reports the resident
 // memory of both processes as the steps go, and the slowest steps.
-// Run by hand: bench_soak [steps (default 100000)] [path to cscript]
+// Run by hand: bench_soak [steps (default 100000)] [path to cscript] [nofuzz]
 #include "platform/local/session.h"
 #include "platform/platform.h"
 #include "platform/protocol/framedconnection.h"
@@ -194,7 +194,12 @@ int main(int argc, char** argv)
 
     std::atomic<bool> stop { false };
     std::atomic<long> frames { 0 }, reconnects { 0 };
-    std::thread fuzzer([&] { fuzz(socket, stop, frames, reconnects); });
+    // "nofuzz" tells what the steps cost alone.
+    const bool fuzzing = !(argc > 3 && qstrcmp(argv[3], "nofuzz") == 0);
+    std::thread fuzzer([&] {
+        if (fuzzing)
+            fuzz(socket, stop, frames, reconnects);
+    });
 
     const qint64 hostPid = host.processId();
     std::printf("%8s %10s %12s %12s %10s\n", "steps", "ms", "debugger KB", "host KB", "max ms");
