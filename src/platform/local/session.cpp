@@ -283,7 +283,11 @@ void Session::deliver()
             unresponsive_ = false;
             if (closedNoticed_)
                 continue; // cut off: nothing more of it reaches the sinks
-            if (!takeEventToken()) {
+            // Breaks and completions answer the debugger's own resumes and evaluations (a
+            // break without a resume before it is dropped); every other event is the
+            // host's own doing and draws on the budget.
+            const bool answered = m.name == QLatin1String("break") || m.name == QLatin1String("expr.complete");
+            if (!answered && !takeEventToken()) {
                 cutOff(QStringLiteral("it sends more events than the debugger can take."));
                 continue;
             }

@@ -9,6 +9,7 @@
 #include "platform/protocol/status.h"
 #include "util/registry.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -228,4 +229,61 @@ TEST(SlowPeers, HeldConnectionsAreCappedAndTheDebuggerStillGetsIn)
     ASSERT_EQ(client.call("app.resume", {{"thread", 1}, {"action", 1}, {"errorAction", 1}}).status, status::Ok);
     ASSERT_TRUE(host.waitFinished(30000));
     EXPECT_EQ(host.out(), "done\n");
+}
+
+namespace {
+
+struct OrvaldbgRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out, err;
+};
+
+OrvaldbgRun runOrvaldbg(const QProcessEnvironment& env, const QByteArray& input)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/orvaldbg"), {"--timeout", "5"});
+    OrvaldbgRun r;
+    if (!p.waitForStarted(20000))
+        return r;
+    p.write(input);
+    p.closeWriteChannel();
+    r.finished = p.waitForFinished(60000);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+TEST(FrozenApplication, OrvaldbgShowsItsPromptAndSaysWhichApplicationDoesNotAnswer)
+{
+    Sandbox box;
+    const QString frozenPath = QStringLiteral("%1/app-%2-77.sock").arg(box.mdmDir()).arg(::getpid());
+    FrozenListener frozen(frozenPath);
+    ASSERT_TRUE(frozen.ready());
+    const OrvaldbgRun r = runOrvaldbg(box.environment(), "apps\nquit\n");
+    ASSERT_TRUE(r.finished) << "orvaldbg hung on the frozen application";
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("(orvaldbg) ")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("does not answer")) << r.err.toStdString();
+}
+
+TEST(FrozenApplication, OrvaldbgSaysWhyTheDebugManagerDirectoryIsUnusable)
+{
+    Sandbox box;
+    const QString notADirectory = box.writeScript("plain-file", "x");
+    QProcessEnvironment env = box.environment();
+    env.insert(QStringLiteral("ORVAL_MDM_DIR"), notADirectory);
+    const OrvaldbgRun r = runOrvaldbg(env, "quit\n");
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("orvaldbg: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(notADirectory)) << r.err.toStdString();
 }
