@@ -628,7 +628,7 @@ Value Interp::callFunction(JsFunction* f, const Value& thisIn, CallArgs args, bo
         }
     }
     // Back in the caller, whose statement is still under way (Step Out stops there).
-    if (ctl.trapped()) [[unlikely]]
+    if (ctl.trapped() && ctl.steppingOut()) [[unlikely]]
         returnedToCaller();
     return returned ? std::move(c.retval) : Value();
 }

@@ -33,6 +33,11 @@ inline void hook(Interp& in, Statement* st)
 template <class F>
 bool header(Interp& in, F&& evaluate)
 {
+    // Without Resume Next an error leaves the statement anyway: no handler on the hot path.
+    if (!in.top->resumeNext) [[likely]] {
+        evaluate();
+        return true;
+    }
     try {
         evaluate();
         return true;

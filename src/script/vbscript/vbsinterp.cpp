@@ -341,7 +341,7 @@ Variant Interp::callProc(Proc* proc, Instance* me, Args& args)
         FramePush push(*this, frame);
         execBlock(proc->body);
     }
-    if (ctl.trapped()) [[unlikely]]
+    if (ctl.trapped() && ctl.steppingOut()) [[unlikely]]
         returnedToCaller();
     if (proc->hasReturnSlot())
         return std::move(*vars[0]);
