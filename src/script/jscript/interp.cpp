@@ -578,6 +578,14 @@ struct FramePush {
 };
 } // namespace
 
+// Out of line: only a debugged script comes here, and keeping it out of callFunction keeps
+// the call path short.
+[[gnu::noinline, gnu::cold]] void Interp::returnedToCaller()
+{
+    if (!frames.empty())
+        ctl.onReturn(frames.back()->stmt, depth());
+}
+
 Value Interp::callFunction(JsFunction* f, const Value& thisIn, CallArgs args, bool isConstruct)
 {
     checkStack();
@@ -613,20 +621,21 @@ Value Interp::callFunction(JsFunction* f, const Value& thisIn, CallArgs args, bo
     frame.thisv = thisIn.isObject() ? thisIn : thisIn.isNullish() ? Value(global) : Value(toObject(thisIn));
     frame.args = args;
     frame.stmt = info->body.empty() ? nullptr : info->body.front()->st;
-    Value result;
+    Ctx c{*this, env.get(), frame.thisv, &frame};
+    bool returned = false;
     {
         FramePush push(*this, &frame);
-        Ctx c{*this, env.get(), frame.thisv, &frame};
         for (Stmt* s : info->body) {
             if (s->exec(c) == Completion::Return) {
-                result = std::move(c.retval);
+                returned = true;
                 break;
             }
         }
     }
-    if (ctl.trapped() && !frames.empty()) [[unlikely]]
-        ctl.onReturn(frames.back()->stmt, depth());
-    return result;
+    // Back in the caller, whose statement is still under way (Step Out stops there).
+    if (ctl.trapped() && ctl.steppingOut()) [[unlikely]]
+        returnedToCaller();
+    return returned ? std::move(c.retval) : Value();
 }
 
 // ---- code -----------------------------------------------------------------------------

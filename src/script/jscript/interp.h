@@ -86,6 +86,7 @@ public:
 
     // ---- properties on any value ---------------------------------------------------
     Value getMember(const Value& base, JsString* key);
+    void returnedToCaller(); // the debug hook after a call, in the caller's frame
     // `f.arguments`: the arguments of f's innermost running call, null when f is not running.
     Value activeArguments(JsFunction* f);
     Value getIndexed(const Value& base, const Value& key);

@@ -72,6 +72,9 @@ public:
     // whose statement (the one making the call) is still under way. Step Out stops there,
     // before the rest of that statement runs.
     void onReturn(Statement* statement, int depth);
+    // Whether a return can stop at all (interpreter thread), so the engines call onReturn
+    // only while stepping out.
+    bool steppingOut() const noexcept { return stepAction_ == ResumeAction::StepOut; }
 
     // `Stop` / `debugger;`: break if a debugger listens, else nothing.
     void languageBreak(Statement* statement, int depth);

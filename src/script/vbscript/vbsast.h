@@ -130,7 +130,7 @@ struct CallExpr : Expr {
     Variant* ref(Interp& in) override; // array elements
     // `a(i)` passed ByRef: the element itself when a is an array variable (the array is
     // added to `pin`), else null with nothing evaluated.
-    Variant* elementRef(Interp& in, std::vector<Ref<SafeArray>>& pin);
+    Variant* elementRef(Interp& in, std::unique_ptr<std::vector<Ref<SafeArray>>>& pin);
     void assignMid(Interp& in, Variant&& value);
 };
 

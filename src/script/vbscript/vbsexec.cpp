@@ -31,7 +31,7 @@ inline void hook(Interp& in, Statement* st)
 // Resume Next an error there goes on with the first statement inside the block, as the
 // language does. False when the header failed that way.
 template <class F>
-bool header(Interp& in, F&& evaluate)
+[[gnu::noinline]] bool headerResumingNext(Interp& in, F& evaluate)
 {
     try {
         evaluate();
@@ -39,6 +39,31 @@ bool header(Interp& in, F&& evaluate)
     } catch (ScriptError& e) {
         in.handleError(e);
         return false;
+    }
+}
+
+template <class F>
+inline bool header(Interp& in, F&& evaluate)
+{
+    // Without Resume Next an error leaves the statement anyway: the handler stays out of
+    // the hot path.
+    if (!in.top->resumeNext) [[likely]] {
+        evaluate();
+        return true;
+    }
+    return headerResumingNext(in, evaluate);
+}
+
+// A condition under Resume Next: an error in it counts as the condition holding (the
+// statement goes on into its block). `until` turns the condition round.
+[[gnu::noinline]] bool conditionOrResume(Interp& in, Expr* cond, bool until)
+{
+    try {
+        const bool c = condTrue(cond->eval(in));
+        return until ? !c : c;
+    } catch (ScriptError& e) {
+        in.handleError(e);
+        return true;
     }
 }
 
@@ -484,10 +509,12 @@ Flow IfStmt::exec(Interp& in)
         Arm& arm = arms[i];
         if (i > 0)
             hook(in, arm.st);
-        bool taken = true;
-        header(in, [&] { taken = condTrue(arm.cond->eval(in)); });
-        if (taken)
+        if (!in.top->resumeNext) [[likely]] {
+            if (condTrue(arm.cond->eval(in)))
+                return in.execBlock(arm.body);
+        } else if (conditionOrResume(in, arm.cond.get(), false)) {
             return in.execBlock(arm.body);
+        }
     }
     return in.execBlock(elseBody);
 }
@@ -664,13 +691,13 @@ Flow DoStmt::exec(Interp& in)
 {
     for (;;) {
         if (preCond) {
-            bool go = true;
-            header(in, [&] {
+            if (!in.top->resumeNext) [[likely]] {
                 const bool c = condTrue(preCond->eval(in));
-                go = preUntil ? !c : c;
-            });
-            if (!go)
+                if (preUntil ? c : !c)
+                    break;
+            } else if (!conditionOrResume(in, preCond.get(), preUntil)) {
                 break;
+            }
         }
         const Flow f = in.execBlock(body);
         if (f == Flow::ExitDo && !isWhileWend)

@@ -270,6 +270,14 @@ void Interp::evalArgs(ExprList& exprs, Args& out, const Proc* proc)
     }
 }
 
+// Out of line: only a debugged script comes here, and keeping it out of callProc keeps the
+// call path short.
+[[gnu::noinline, gnu::cold]] void Interp::returnedToCaller()
+{
+    if (top && !top->hidden)
+        ctl.onReturn(top->current, top->depth);
+}
+
 Variant Interp::callProc(Proc* proc, Instance* me, Args& args)
 {
     if (noSideEffects)
@@ -333,8 +341,8 @@ Variant Interp::callProc(Proc* proc, Instance* me, Args& args)
         FramePush push(*this, frame);
         execBlock(proc->body);
     }
-    if (ctl.trapped() && top && !top->hidden) [[unlikely]]
-        ctl.onReturn(top->current, top->depth);
+    if (ctl.trapped() && ctl.steppingOut()) [[unlikely]]
+        returnedToCaller();
     if (proc->hasReturnSlot())
         return std::move(*vars[0]);
     return Variant();
@@ -760,7 +768,7 @@ void CallExpr::assignMid(Interp& in, Variant&& value)
 {
     if (args.size() < 2 || args.size() > 3 || !args[0] || !args[1] || (args.size() == 3 && !args[2]))
         in.raise(450, QStringLiteral("Mid"));
-    std::vector<Ref<SafeArray>> pin;
+    std::unique_ptr<std::vector<Ref<SafeArray>>> pin;
     Variant* var = args[0]->ref(in);
     if (!var && args[0]->kind == ExprKind::Call)
         var = static_cast<CallExpr*>(args[0].get())->elementRef(in, pin);
@@ -781,7 +789,7 @@ void CallExpr::assignMid(Interp& in, Variant&& value)
     *var = Variant(std::move(s));
 }
 
-Variant* CallExpr::elementRef(Interp& in, std::vector<Ref<SafeArray>>& pin)
+Variant* CallExpr::elementRef(Interp& in, std::unique_ptr<std::vector<Ref<SafeArray>>>& pin)
 {
     auto* id = exprAs<IdentExpr, ExprKind::Ident>(base.get());
     if (!id || args.empty())
@@ -797,7 +805,9 @@ Variant* CallExpr::elementRef(Interp& in, std::vector<Ref<SafeArray>>& pin)
     // The subscripts may have replaced the array: take the one the variable holds now.
     if (!var->isArray() || !var->rawArray())
         in.raise(13);
-    pin.emplace_back(var->rawArray());
+    if (!pin)
+        pin = std::make_unique<std::vector<Ref<SafeArray>>>();
+    pin->emplace_back(var->rawArray());
     return in.elementRef(*var, a);
 }
 

@@ -64,8 +64,9 @@ struct Args {
     }
     Variant& value(int i) { return refs[i] ? *refs[i] : vals[i]; }
     // Arrays whose elements are passed ByRef: kept alive for the call, so a callee that
-    // ReDims the variable cannot leave a reference dangling.
-    std::vector<Ref<SafeArray>> pinned;
+    // ReDims the variable cannot leave a reference dangling. Made only when needed: calls
+    // are the hot path.
+    std::unique_ptr<std::vector<Ref<SafeArray>>> pinned;
     std::vector<Variant> toVector();
 };
 
@@ -134,6 +135,7 @@ public:
     void runGlobal(Proc* globalCode);
     Flow execBlock(Block& block);
     Variant callProc(Proc* proc, Instance* me, Args& args);
+    void returnedToCaller(); // the debug hook after a call, in the caller's frame
     Variant callExpr(CallExpr& call); // a call whose target is not known at compile time
     // Member access on any object (class instance or host object).
     Variant invokeMember(const Variant& object, const QString& name, const QString& lower, unsigned kinds,

@@ -199,9 +199,15 @@ TEST_F(DebugRunTest, StepIntoAndOutFollowTheCalls)
     ASSERT_TRUE(waitFor([&] { return SourceManager->InBreak() && SourceManager->ExecLine() != 1 &&
                                      SourceManager->ExecLine() != 2; }))
         << "step out did not leave Twice";
-    EXPECT_GE(SourceManager->ExecLine(), 5);
-    // Back in the loop with the call's result assigned: r is twice the counter.
+    // Back on the line of the call, before the rest of it runs: r is not assigned yet.
+    EXPECT_EQ(SourceManager->ExecLine(), 5);
     IkyEvalResultPtr k, r;
+    ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("k"), 3000, k, true));
+    ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("r"), 3000, r, true));
+    EXPECT_NE(r->GetValue().toInt(), 2 * k->GetValue().toInt());
+    // Over the rest of the statement: the call's result is assigned, r is twice the counter.
+    QTest::keyClick(window.get(), Qt::Key_F8);
+    ASSERT_TRUE(waitFor([&] { return stoppedAt(6); })) << "step over did not finish the call's line";
     ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("k"), 3000, k, true));
     ASSERT_TRUE(SourceManager->Evaluate(QStringLiteral("r"), 3000, r, true));
     EXPECT_EQ(r->GetValue().toInt(), 2 * k->GetValue().toInt());
