@@ -11,6 +11,7 @@
 #include "model/DebuggerOptions.h"
 #include "model/SourceManager.h"
 #include "platform/local/remoteapplication.h"
+#include "platform/platform.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/framesourceeditor.h"
 #include "ui/windows/frmCallStack.h"
@@ -34,6 +35,7 @@
 #include "ui/windows/frmOutput.h"
 
 #include <QAction>
+#include <cstdio>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -183,6 +185,7 @@ void TfrmOrvaler::Teardown()
     if (tornDown_)
         return;
     tornDown_ = true;
+    SetPlatformMessageHandler(nullptr);
     UnregisterProjectNotifier(MakeProjectNotifyEvent<TfrmOrvaler, &TfrmOrvaler::HandleProjectNotification>(this));
     if (listening_ && SourceManager)
         SourceManager->RemoveListener<&TfrmOrvaler::HandleSourceNotification>(this);
@@ -760,6 +763,16 @@ void TfrmOrvaler::createStatusBar()
     bar->addWidget(statusState_);
     bar->addWidget(statusMessage_, 1);
     UpdateStatusBar();
+    // What the platform has to tell the user (an application cut off or not answering) goes
+    // to the status bar as well as to standard error. It may be said on a platform thread.
+    QPointer<QLabel> label = statusMessage_;
+    SetPlatformMessageHandler([label](const QString& message) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        QMetaObject::invokeMethod(qApp, [label, message] {
+            if (label)
+                label->setText(message);
+        }, Qt::QueuedConnection);
+    });
 }
 
 void TfrmOrvaler::UpdateStatusBar()

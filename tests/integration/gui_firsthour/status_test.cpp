@@ -3,8 +3,11 @@
 #include "firsthour_fixture.h"
 
 #include "engine/ProjectRegistry.h"
+#include "platform/platform.h"
 
 #include <QStatusBar>
+
+#include <thread>
 
 namespace {
 
@@ -108,4 +111,13 @@ TEST_F(StatusBarTest, SaysHowTheScriptEnded)
     ASSERT_TRUE(waitFor([&] { return !window->StatusMessageText().isEmpty(); }));
     EXPECT_EQ(window->StatusMessageText(), QStringLiteral("host ended unexpectedly"));
     EXPECT_EQ(window->StatusStateText(), QStringLiteral("Detached"));
+}
+
+TEST_F(StatusBarTest, ShowsWhatThePlatformHasToSay)
+{
+    // Said on another thread, as a reader thread of the platform would.
+    const QString message = QStringLiteral("The application at /tmp/x does not answer; it is not listed until it does.");
+    std::thread speaker([&] { ReportPlatformMessage(message); });
+    speaker.join();
+    ASSERT_TRUE(waitFor([&] { return window->StatusMessageText() == message; }));
 }

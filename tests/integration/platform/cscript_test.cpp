@@ -290,8 +290,11 @@ TEST_F(CscriptHost, StepIntoOverAndOutFollowTheCalls)
     f[0]->GetLanguageString(false, &lang);
     EXPECT_TRUE(desc.contains("Inner", Qt::CaseInsensitive)) << qPrintable(desc);
     EXPECT_EQ(lang, "VBScript");
+    // Step Out stops in the caller on the line of the call, before the rest of it runs.
     ASSERT_TRUE(resumeAndWait(BREAKRESUMEACTION_STEP_OUT));
     EXPECT_EQ(frames().size(), 1);
+    EXPECT_EQ(currentLine(), 5);
+    ASSERT_TRUE(resumeAndWait(BREAKRESUMEACTION_STEP_OVER));
     EXPECT_EQ(currentLine(), 6);
     ASSERT_TRUE(resumeAndWait(BREAKRESUMEACTION_STEP_OVER));
     EXPECT_EQ(currentLine(), 7);
