@@ -31,6 +31,7 @@
 #include "shell/OptionsDialog.h"
 #include "shell/HostSettings.h"
 #include "shell/OpenAndRun.h"
+#include "shell/Desktops.h"
 #include "ui/windows/frmOutput.h"
 
 #include <QAction>
@@ -81,6 +82,7 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     createToolBars();
     createStatusBar();
     createOpenAndRun();
+    Desktops = new TDesktops(this);
     ApplyDefaultLayout();
     UpdateCaption(QString());
 
@@ -125,6 +127,7 @@ void TfrmOrvaler::FormCreate()
     SelectScriptForm->Start();
     createStackWindows();
     CreateBreakPointAndExplorerForms();
+    Desktops->InitDesktops();
 }
 
 void TfrmOrvaler::CreateBreakPointAndExplorerForms()

@@ -31,6 +31,7 @@ class TEditorCommands;
 class TOpenAndRun;
 class THostSettingsMenu;
 class TfrmOutput;
+class TDesktops;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -118,6 +119,8 @@ public:
     TOpenAndRun* OpenAndRun = nullptr;
     THostSettingsMenu* HostSettingsMenu = nullptr;
     QPointer<TfrmOutput> OutputForm;
+    // Saved arrangements of this window: the DeskTops list, Save Desktop..., Delete Desktop....
+    TDesktops* Desktops = nullptr;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
