@@ -272,8 +272,16 @@ TDesktops::TDesktops(TfrmOrvaler* window) : QObject(window), window_(window)
         view->addAction(DeleteDeskTopAction);
     }
 
-    DeskTopBar = window->addToolBar(QStringLiteral("DeskTop"));
+    DeskTopBar = new QToolBar(QStringLiteral("DeskTop"), window);
     DeskTopBar->setObjectName(QStringLiteral("DeskTopBar"));
+    // The bar shares the first row with the address bar, ahead of the debugging bars.
+    if (auto* second = window->findChild<QToolBar*>(QStringLiteral("DebugBar"))) {
+        window->removeToolBarBreak(second);
+        window->insertToolBar(second, DeskTopBar);
+        window->insertToolBarBreak(second);
+    } else {
+        window->addToolBar(DeskTopBar);
+    }
     DeskTopsListItem = new QToolButton(DeskTopBar);
     DeskTopsListItem->setObjectName(QStringLiteral("DeskTopsListItem"));
     DeskTopsListItem->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -104,6 +104,12 @@ TEST_F(DesktopsTest, CommandsSitInTheViewMenuAndOnTheDeskTopBar)
     EXPECT_EQ(list->text(), QStringLiteral("<Desktop>"));
     EXPECT_EQ(list->toolTip(), QStringLiteral("Desktop speed setting"));
     EXPECT_TRUE(bar->actions().contains(desktops()->SaveDeskTopAction));
+    // First row with the address bar, ahead of the debugging bars.
+    auto* unc = window->findChild<QToolBar*>(QStringLiteral("OpenUNCBar"));
+    auto* debug = window->findChild<QToolBar*>(QStringLiteral("DebugBar"));
+    ASSERT_TRUE(unc && debug);
+    EXPECT_EQ(bar->geometry().top(), unc->geometry().top());
+    EXPECT_LT(bar->geometry().top(), debug->geometry().top());
 }
 
 TEST_F(DesktopsTest, SaveAsksForTheNameAndListsIt)
