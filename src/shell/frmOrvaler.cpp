@@ -32,6 +32,7 @@
 #include "shell/HostSettings.h"
 #include "shell/OpenAndRun.h"
 #include "shell/Desktops.h"
+#include "shell/EditorOptions.h"
 #include "ui/windows/frmOutput.h"
 
 #include <QAction>
@@ -83,6 +84,7 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     createStatusBar();
     createOpenAndRun();
     Desktops = new TDesktops(this);
+    EditorOptionsCommand = new TEditorOptionsCommand(this);
     ApplyDefaultLayout();
     UpdateCaption(QString());
 
@@ -171,6 +173,7 @@ void TfrmOrvaler::SetCurrentEditor(TSyntaxMemo* editor)
     if (CurrentEditor.data() == editor)
         return;
     CurrentEditor = editor;
+    ApplyEditorOptionsOnce(editor);
     try {
         if (frmCodeExplorer) {
             frmCodeExplorer->SyntaxTree->SetSyntaxMemo(editor);

@@ -32,6 +32,7 @@ class TOpenAndRun;
 class THostSettingsMenu;
 class TfrmOutput;
 class TDesktops;
+class TEditorOptionsCommand;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -121,6 +122,8 @@ public:
     QPointer<TfrmOutput> OutputForm;
     // Saved arrangements of this window: the DeskTops list, Save Desktop..., Delete Desktop....
     TDesktops* Desktops = nullptr;
+    // "&Editor Options": the options every source editor receives.
+    TEditorOptionsCommand* EditorOptionsCommand = nullptr;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
