@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -141,6 +142,23 @@ TEST_F(DesktopsTest, SaveAsksForTheNameAndListsIt)
     EXPECT_EQ(form.readInteger(QStringLiteral("Width")), window->width());
     EXPECT_EQ(form.readInteger(QStringLiteral("Height")), window->height());
     EXPECT_EQ(form.readString(QStringLiteral("WindowState")), QStringLiteral("wsNormal"));
+}
+
+TEST_F(DesktopsTest, WaitBoxIsShownCentredOnTheWindowAndFreedAgain)
+{
+    desktops()->ShowWaitForm();
+    ASSERT_TRUE(desktops()->WaitForm);
+    EXPECT_TRUE(desktops()->WaitForm->isVisible());
+    EXPECT_EQ(desktops()->WaitForm->size(), QSize(215, 51));
+    EXPECT_LE((desktops()->WaitForm->frameGeometry().center() - window->frameGeometry().center()).manhattanLength(), 2);
+    auto* text = desktops()->WaitForm->findChild<QLabel*>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("In operation, please wait..."));
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    desktops()->HideWaitForm();
+    EXPECT_FALSE(desktops()->WaitForm);
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 TEST_F(DesktopsTest, FloatingWatchListAndHiddenCallStackComeBackMaximisedInANewWindow)
