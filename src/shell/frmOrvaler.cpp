@@ -32,6 +32,8 @@
 #include "shell/OptionsDialog.h"
 #include "shell/HostSettings.h"
 #include "shell/OpenAndRun.h"
+#include "shell/Desktops.h"
+#include "shell/EditorOptions.h"
 #include "ui/windows/frmOutput.h"
 
 #include <QAction>
@@ -83,6 +85,8 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     createToolBars();
     createStatusBar();
     createOpenAndRun();
+    Desktops = new TDesktops(this);
+    EditorOptionsCommand = new TEditorOptionsCommand(this);
     ApplyDefaultLayout();
     UpdateCaption(QString());
 
@@ -127,6 +131,7 @@ void TfrmOrvaler::FormCreate()
     SelectScriptForm->Start();
     createStackWindows();
     CreateBreakPointAndExplorerForms();
+    Desktops->InitDesktops();
 }
 
 void TfrmOrvaler::CreateBreakPointAndExplorerForms()
@@ -170,6 +175,7 @@ void TfrmOrvaler::SetCurrentEditor(TSyntaxMemo* editor)
     if (CurrentEditor.data() == editor)
         return;
     CurrentEditor = editor;
+    ApplyEditorOptionsOnce(editor);
     try {
         if (frmCodeExplorer) {
             frmCodeExplorer->SyntaxTree->SetSyntaxMemo(editor);

@@ -31,6 +31,8 @@ class TEditorCommands;
 class TOpenAndRun;
 class THostSettingsMenu;
 class TfrmOutput;
+class TDesktops;
+class TEditorOptionsCommand;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -118,6 +120,10 @@ public:
     TOpenAndRun* OpenAndRun = nullptr;
     THostSettingsMenu* HostSettingsMenu = nullptr;
     QPointer<TfrmOutput> OutputForm;
+    // Saved arrangements of this window: the DeskTops list, Save Desktop..., Delete Desktop....
+    TDesktops* Desktops = nullptr;
+    // "&Editor Options": the options every source editor receives.
+    TEditorOptionsCommand* EditorOptionsCommand = nullptr;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;

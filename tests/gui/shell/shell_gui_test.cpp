@@ -390,7 +390,8 @@ TEST_F(EditorCommandsTest, MenusAndBarsHoldTheItemsInOrder)
               QStringList({"&Find...", "Search Again", "&Replace ...", "-", "Find Current Word Next",
                            "Find Current Word Prior", "-", "Go to Line Number"}));
     EXPECT_EQ(texts(menu("ViewMenu")), QStringList({"Show non printed", "Word wrap", "-", "Full Expand",
-                                                    "Full Collapse", "Collapse Selection", "Toggle Collapse"}));
+                                                    "Full Collapse", "Collapse Selection", "Toggle Collapse", "-",
+                                                    "DeskTops", "Save Desktop...", "Delete Desktop..."}));
     EXPECT_EQ(texts(window->findChild<QToolBar*>(QStringLiteral("SearchBar"))),
               QStringList({"&Find...", "&Replace ...", "Find Current Word Next", "Find Current Word Prior"}));
     EXPECT_EQ(texts(window->findChild<QToolBar*>(QStringLiteral("EditBar"))),
