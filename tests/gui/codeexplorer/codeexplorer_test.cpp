@@ -2,6 +2,7 @@
 // text, sorting on and off, Locate Code and double-click, caret synchronisation, and
 // rebuilding after the text or the lexer changes.
 
+#include "GuiWait.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/syntaxmemo.h"
 #include "ui/editor/syntaxtreeview.h"
@@ -21,18 +22,6 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 const char* const kVBScript =
     "Dim zeta\n"               // 0

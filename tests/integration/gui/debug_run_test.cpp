@@ -2,7 +2,7 @@
 // hosts: pick the document, set a breakpoint with F5, stop there, step, see the error box,
 // stop debugging, let Auto Break take a new host.
 
-#include "GuiTestMain.h"
+#include "GuiHostFixture.h"
 #include "engine/CustomUnit.h"
 #include "engine/DebugManager.h"
 #include "engine/DebuggerHub.h"
@@ -28,27 +28,6 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-QString writeScript(const QString& name, const QString& text)
-{
-    const QString path = GuiTestDir() + QLatin1Char('/') + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(text.toUtf8());
-    return path;
-}
-
 const char* const kLoop =
     "Dim i, total\n"            // 0
     "total = 0\n"               // 1
@@ -58,7 +37,7 @@ const char* const kLoop =
     "Next\n"                    // 5
     "WScript.Echo \"total=\" & total\n"; // 6
 
-class DebugRunTest : public ::testing::Test {
+class DebugRunTest : public ::testing::Test, protected GuiHostFixture {
 protected:
     void SetUp() override
     {
@@ -72,69 +51,9 @@ protected:
     }
     void TearDown() override
     {
-        window.reset();
-        for (QProcess* p : hosts) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-            delete p;
-        }
+        closeWindowAndHosts();
     }
 
-    QProcess* startHost(const QString& script)
-    {
-        auto* p = new QProcess;
-        p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/cscript"));
-        p->setArguments({QStringLiteral("//D"), QStringLiteral("//Nologo"), script});
-        p->start();
-        EXPECT_TRUE(p->waitForStarted(5000));
-        hosts << p;
-        return p;
-    }
-
-    QTreeWidgetItem* documentNode(const QString& name)
-    {
-        QTreeWidget* tree = window->SelectScriptForm->tvApps;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* app = tree->topLevelItem(i);
-            for (int j = 0; j < app->childCount(); ++j)
-                for (int k = 0; k < app->child(j)->childCount(); ++k)
-                    if (app->child(j)->child(k)->text(0).endsWith(name))
-                        return app->child(j)->child(k);
-        }
-        return nullptr;
-    }
-
-    // Activates the document in the running scripts tree as a user does: select, Enter.
-    void openDocument(const QString& name)
-    {
-        QTreeWidgetItem* node = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (node = documentNode(name)) != nullptr; })) << "no node for " << name.toStdString();
-        QTreeWidget* tree = window->SelectScriptForm->tvApps;
-        tree->setCurrentItem(node);
-        tree->setFocus();
-        QTest::keyClick(tree, Qt::Key_Return);
-        ASSERT_TRUE(waitFor([] { return SourceManager->SourceCount() > 0; }));
-    }
-
-    TECSyntaxMemoFrame* activeFrame()
-    {
-        return TFrameSourceEditor::FrameOf(window->GetViewScriptsForm()->ActiveScriptTextFrame());
-    }
-
-    void caretTo(int line)
-    {
-        TECSyntaxMemoFrame* frame = activeFrame();
-        ASSERT_NE(frame, nullptr);
-        frame->ScriptText->setCursorPosition(line, 4);
-        frame->ScriptText->setFocus();
-    }
-
-    bool stoppedAt(int line) { return SourceManager->InBreak() && SourceManager->ExecLine() == line; }
-
-    std::unique_ptr<TfrmOrvaler> window;
-    QList<QProcess*> hosts;
     QStringList errorBoxes;
 };
 

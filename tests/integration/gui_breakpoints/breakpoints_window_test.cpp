@@ -2,7 +2,7 @@
 // properties dialog, checked by where a real script in a real cscript host stops; and the
 // code explorer following the tab the user looks at.
 
-#include "GuiTestMain.h"
+#include "GuiHostFixture.h"
 #include "engine/CustomUnit.h"
 #include "engine/DebugManager.h"
 #include "engine/EvalResult.h"
@@ -37,27 +37,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-QString writeScript(const QString& name, const QString& text)
-{
-    const QString path = GuiTestDir() + QLatin1Char('/') + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(text.toUtf8());
-    return path;
-}
 
 // Line 10 as the user counts is the last statement of the loop body.
 const char* const kCounting =
@@ -99,7 +78,7 @@ void whenDialogShown(std::function<void(TfrmBreakPointProp*)> drive, bool* shown
     timer->start();
 }
 
-class BreakPointsWindowTest : public ::testing::Test {
+class BreakPointsWindowTest : public ::testing::Test, protected GuiHostFixture {
 protected:
     void SetUp() override
     {
@@ -115,14 +94,7 @@ protected:
     }
     void TearDown() override
     {
-        window.reset();
-        for (QProcess* p : hosts) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-            delete p;
-        }
+        closeWindowAndHosts();
     }
 
     // Starts the script with Auto Break on, so that it waits at its first statement until the
@@ -130,12 +102,7 @@ protected:
     QProcess* startStopped(const QString& name, const QString& text)
     {
         window->action("AutoBreak")->setChecked(true);
-        auto* p = new QProcess;
-        p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/cscript"));
-        p->setArguments({QStringLiteral("//D"), QStringLiteral("//Nologo"), writeScript(name, text)});
-        p->start();
-        EXPECT_TRUE(p->waitForStarted(5000));
-        hosts << p;
+        QProcess* p = startHost(writeScript(name, text));
         EXPECT_TRUE(waitFor([] { return SourceManager->InBreak() && activeFrameOf() != nullptr; }))
             << "the script did not stop at its start";
         return p;
@@ -150,7 +117,6 @@ protected:
     TBreakPointRows* rows() { return window->frmViewBreakPoints->Rows; }
     QString cell(int row, int column) { return rows()->index(row, column).data().toString(); }
 
-    bool stoppedAt(int line) { return SourceManager->InBreak() && SourceManager->ExecLine() == line; }
     void run()
     {
         ASSERT_TRUE(window->action("Run")->isEnabled());
@@ -183,8 +149,6 @@ protected:
         EXPECT_TRUE(shown);
     }
 
-    std::unique_ptr<TfrmOrvaler> window;
-    QList<QProcess*> hosts;
     QStringList errorBoxes;
 };
 

@@ -83,7 +83,7 @@ TEST_F(ScriptsPanelTest, SeveralScriptsAreToldApartSortedAndTheAttachedOneMarked
 TEST_F(ScriptsPanelTest, EditorShowsTheTextTheHostRuns)
 {
     // Latin-1 bytes, not valid UTF-8: both sides read them as Windows-1252.
-    QProcess* host = startHost(writeScriptBytes(QStringLiteral("greet.vbs"), QByteArray("s = \"Gr\xFC\xDF" "e\"\r\nWScript.Echo s\r\n")),
+    QProcess* host = startHost(writeTestFile(QStringLiteral("greet.vbs"), QByteArray("s = \"Gr\xFC\xDF" "e\"\r\nWScript.Echo s\r\n")),
                                QStringLiteral("//X"));
     openDocument(QStringLiteral("greet.vbs"));
     ASSERT_TRUE(waitFor([] { return SourceManager->InBreak(); }));

@@ -2,7 +2,7 @@
 // cscript hosts: values and types at a stop, expansion that survives steps, values changed
 // in place, watches added at the cursor, and what the windows show while the script runs.
 
-#include "GuiTestMain.h"
+#include "GuiHostFixture.h"
 #include "engine/DebugManager.h"
 #include "model/SourceManager.h"
 #include "shell/frmOrvaler.h"
@@ -34,28 +34,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-QString writeScript(const QString& name, const QString& text)
-{
-    const QString path = GuiTestDir() + QLatin1Char('/') + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(text.toUtf8());
-    return path;
-}
-
-class LocalsWatchesTest : public ::testing::Test {
+class LocalsWatchesTest : public ::testing::Test, protected GuiHostFixture {
 protected:
     void SetUp() override
     {
@@ -77,46 +56,9 @@ protected:
     {
         if (SourceManager)
             SourceManager->WatchItems()->DeleteAll();
-        window.reset();
-        for (QProcess* p : hosts) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-            delete p;
-        }
+        closeWindowAndHosts();
         ResultTreeErrorBox = savedErrorBox;
         EXPECT_TRUE(refreshErrors.isEmpty()) << refreshErrors.join(u'\n').toStdString();
-    }
-
-    QProcess* startHost(const QString& script)
-    {
-        auto* p = new QProcess;
-        p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/cscript"));
-        p->setArguments({QStringLiteral("//D"), QStringLiteral("//Nologo"), script});
-        p->start();
-        EXPECT_TRUE(p->waitForStarted(5000));
-        hosts << p;
-        return p;
-    }
-
-    TECSyntaxMemoFrame* activeFrame()
-    {
-        return TFrameSourceEditor::FrameOf(window->GetViewScriptsForm()->ActiveScriptTextFrame());
-    }
-
-    void caretTo(int line, int column = 4)
-    {
-        TECSyntaxMemoFrame* frame = activeFrame();
-        ASSERT_NE(frame, nullptr);
-        frame->ScriptText->setCursorPosition(line, column);
-        frame->ScriptText->setFocus();
-    }
-
-    void toggleBreakpoint(int line)
-    {
-        caretTo(line);
-        QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F5);
     }
 
     // Starts the script under Auto Break, which stops it at its first statement, then runs
@@ -134,8 +76,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return stoppedAt(line); })) << "never stopped at line " << line;
         return host;
     }
-
-    bool stoppedAt(int line) { return SourceManager->InBreak() && SourceManager->ExecLine() == line; }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -205,8 +145,6 @@ protected:
         QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
     }
 
-    std::unique_ptr<TfrmOrvaler> window;
-    QList<QProcess*> hosts;
     QStringList refreshErrors;
     QStringList dialogExpressions;
     std::function<void(const QString&)> savedErrorBox;

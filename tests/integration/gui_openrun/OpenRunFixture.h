@@ -2,7 +2,7 @@
 // The main window with its dialogs answered by the test, and helpers to wait for a started
 // script.
 
-#include "GuiTestMain.h"
+#include "GuiHostFixture.h"
 #include "engine/DebuggerHub.h"
 #include "model/SourceManager.h"
 #include "shell/OpenAndRun.h"
@@ -26,34 +26,13 @@
 #include <functional>
 #include <memory>
 
-inline bool waitFor(const std::function<bool()>& condition, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-inline QString writeFile(const QString& name, const QByteArray& text)
-{
-    const QString path = GuiTestDir() + QLatin1Char('/') + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(text);
-    return path;
-}
-
 inline QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-class OpenRunFixture : public ::testing::Test {
+class OpenRunFixture : public ::testing::Test, protected GuiHostFixture {
 protected:
     void SetUp() override
     {
@@ -91,13 +70,8 @@ protected:
         run->action(QStringLiteral("OpenAndRunAction"))->trigger();
     }
     QString output() const { return run->OutputForm()->OutputMemo->toPlainText(); }
-    TECSyntaxMemoFrame* activeFrame()
-    {
-        return TFrameSourceEditor::FrameOf(window->GetViewScriptsForm()->ActiveScriptTextFrame());
-    }
     bool stopped() { return SourceManager->InBreak() && SourceManager->ExecLine() >= 0; }
 
-    std::unique_ptr<TfrmOrvaler> window;
     TOpenAndRun* run = nullptr;
     QStringList boxes;
     QList<QUrl> browsed;

@@ -23,7 +23,7 @@ protected:
     // Opens a script through Open File and waits for the stop.
     void openStopped(const QString& name, const QByteArray& text)
     {
-        path = writeFile(name, text);
+        path = writeTestFile(name, text);
         openFile(path);
         ASSERT_TRUE(waitFor([&] { return stopped() && activeFrame(); })) << output().toStdString();
     }

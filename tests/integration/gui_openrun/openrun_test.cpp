@@ -71,7 +71,7 @@ TEST_F(OpenRunTest, MissingFileIsReportedAndNothingStarts)
 
 TEST_F(OpenRunTest, ConsoleShowsOutputAndFeedsInput)
 {
-    const QString path = writeFile(QStringLiteral("ask.vbs"), "WScript.Echo \"first line\"\n"
+    const QString path = writeTestFile(QStringLiteral("ask.vbs"), "WScript.Echo \"first line\"\n"
                                                               "WScript.StdErr.WriteLine \"to stderr\"\n"
                                                               "Dim answer\n"
                                                               "answer = WScript.StdIn.ReadLine\n"
@@ -101,7 +101,7 @@ TEST_F(OpenRunTest, DisabledHostDebuggingRunsWithoutAttaching)
                                     QStringLiteral("Disable Script Debugger")),
               QStringLiteral("yes"));
 
-    const QString path = writeFile(QStringLiteral("free.vbs"), "Dim i\nFor i = 1 To 3\n  WScript.Echo \"pass \" & i\nNext\n");
+    const QString path = writeTestFile(QStringLiteral("free.vbs"), "Dim i\nFor i = 1 To 3\n  WScript.Echo \"pass \" & i\nNext\n");
     openFile(path);
     ASSERT_TRUE(waitFor([&] { return run->OutputForm()->RunningCount() == 0; }));
     EXPECT_TRUE(output().contains(QStringLiteral("pass 3")));
@@ -117,7 +117,7 @@ TEST_F(OpenRunTest, DisabledHostDebuggingRunsWithoutAttaching)
 TEST_F(OpenRunTest, PagesGoToTheBrowserAfterTheIEQuestion)
 {
     const QString ieKey = QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main");
-    const QString page = writeFile(QStringLiteral("page.html"), "<html><body>hi</body></html>");
+    const QString page = writeTestFile(QStringLiteral("page.html"), "<html><body>hi</body></html>");
     const QString question = QStringLiteral(
         "The \"Disable Script Debugger (Internet Explorer)\" option is \r\nenabled, If you want to debug the web "
         "page, you must turn it \r\noff.  Turn it off now?");
@@ -143,7 +143,7 @@ TEST_F(OpenRunTest, PagesGoToTheBrowserAfterTheIEQuestion)
 
     // An extension in capital letters is not a page: the script host gets it.
     boxes.clear();
-    const QString upper = writeFile(QStringLiteral("PAGE.HTML"), "<html></html>");
+    const QString upper = writeTestFile(QStringLiteral("PAGE.HTML"), "<html></html>");
     openFile(upper);
     EXPECT_EQ(browsed.size(), 2);
     ASSERT_TRUE(waitFor([&] { return run->OutputForm()->RunningCount() == 0; }));
@@ -157,7 +157,7 @@ TEST_F(OpenRunTest, AddressBoxCompletesWebAddressesAndOpensOnce)
         QString typed;
         QString opened;
     };
-    const QString page = writeFile(QStringLiteral("local.htm"), "<html></html>");
+    const QString page = writeTestFile(QStringLiteral("local.htm"), "<html></html>");
     const Case cases[] = {
         {QStringLiteral("example.org/index.html"), QStringLiteral("http://example.org/index.html")},
         {QStringLiteral("HTTPS://example.org/"), QStringLiteral("HTTPS://example.org/")},
@@ -240,9 +240,9 @@ namespace {
 
 TEST_F(OpenRunTest, FailedStartIsReportedAndNothingWaits)
 {
-    const QString script = writeFile(QStringLiteral("never.vbs"), "WScript.Echo 1\n");
+    const QString script = writeTestFile(QStringLiteral("never.vbs"), "WScript.Echo 1\n");
     // A host that is missing, and one that is there but cannot be run.
-    const QString notRunnable = writeFile(QStringLiteral("cscript-copy"), "not a program");
+    const QString notRunnable = writeTestFile(QStringLiteral("cscript-copy"), "not a program");
     for (const QString& host : {GuiTestDir() + QStringLiteral("/missing/cscript"), notRunnable}) {
         boxes.clear();
         run->HostProgram = host;
@@ -262,7 +262,7 @@ namespace {
 TEST_F(OpenRunTest, EndlessOutputStaysBounded)
 {
     // A script that floods its console with one line that never ends, then with many lines.
-    const QString path = writeFile(QStringLiteral("flood.js"),
+    const QString path = writeTestFile(QStringLiteral("flood.js"),
                                    "var s = 'x'; for (var i = 0; i < 17; i++) s = s + s;\n"
                                    "for (var i = 0; i < 8; i++) WScript.StdOut.Write(s);\n"
                                    "for (var i = 0; i < 30000; i++) WScript.Echo('line ' + i);\n");
@@ -290,7 +290,7 @@ TEST_F(OpenRunTest, TerminalModeStartsTheHostThroughTheTerminal)
     const QString bin = GuiTestDir() + QStringLiteral("/termbin");
     QDir().mkpath(bin);
     const QString log = GuiTestDir() + QStringLiteral("/terminal.log");
-    const QString terminal = writeFile(QStringLiteral("termbin/x-terminal-emulator"),
+    const QString terminal = writeTestFile(QStringLiteral("termbin/x-terminal-emulator"),
                                        QStringLiteral("#!/bin/sh\n[ \"$1\" = -e ] || exit 3\nshift\n"
                                                       "printf '%s|' \"$@\" > '%1.args'\nexec \"$@\" > '%1' 2>&1\n")
                                            .arg(log)
@@ -299,7 +299,7 @@ TEST_F(OpenRunTest, TerminalModeStartsTheHostThroughTheTerminal)
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8() + ':' + oldPath);
 
-    const QString script = writeFile(QStringLiteral("in terminal.vbs"), "Dim t\nt = 5\nWScript.Echo \"t=\" & t\n");
+    const QString script = writeTestFile(QStringLiteral("in terminal.vbs"), "Dim t\nt = 5\nWScript.Echo \"t=\" & t\n");
     run->OutputForm()->RunInTerminalBox->setChecked(true);
     openFile(script);
     qputenv("PATH", oldPath);

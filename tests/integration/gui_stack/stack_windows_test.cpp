@@ -2,7 +2,7 @@
 // the main window as a user drives them, against real VBScript and JScript scripts run by
 // real cscript hosts.
 
-#include "GuiTestMain.h"
+#include "GuiHostFixture.h"
 #include "engine/DebugManager.h"
 #include "model/DebuggerOptions.h"
 #include "model/SourceManager.h"
@@ -39,18 +39,6 @@ namespace {
 
 const QString NotAccessible = QStringLiteral("process not accesible");
 const QString TimeoutText = QStringLiteral("Evaluate timeout. Script engine is not responding");
-
-bool waitFor(const std::function<bool()>& condition, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // One script per language with the same shape: a stop three calls deep (Outer, Middle,
 // Inner), an object with the members X and Y, a function with a side effect and an endless
@@ -133,7 +121,7 @@ const Script JsScript = {
     "WScript.Echo(\"counter=\" + counter + \" r=\" + r);\n",    // 22
     19, 20, 15, 12, 9, "counter = 7", "counter=42 r=15"};
 
-class StackWindowsTest : public ::testing::TestWithParam<const Script*> {
+class StackWindowsTest : public ::testing::TestWithParam<const Script*>, protected GuiHostFixture {
 protected:
     void SetUp() override
     {
@@ -147,78 +135,15 @@ protected:
     }
     void TearDown() override
     {
-        window.reset();
-        for (QProcess* p : hosts) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-            delete p;
-        }
+        closeWindowAndHosts();
         DebuggerOptions().AllowSideEffects = true;
         DebuggerOptions().EvaluateTimeOut = 4000;
     }
 
     QProcess* startHost(const Script& s)
     {
-        const QString path = GuiTestDir() + QLatin1Char('/') + QString::fromLatin1(s.name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(s.text);
-        f.close();
-        auto* p = new QProcess;
-        p->setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/cscript"));
-        p->setArguments({QStringLiteral("//D"), QStringLiteral("//Nologo"), path});
-        p->start();
-        EXPECT_TRUE(p->waitForStarted(5000));
-        hosts << p;
-        return p;
+        return GuiHostFixture::startHost(writeTestFile(QString::fromLatin1(s.name), s.text));
     }
-
-    QTreeWidgetItem* documentNode(const QString& name)
-    {
-        QTreeWidget* tree = window->SelectScriptForm->tvApps;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* app = tree->topLevelItem(i);
-            for (int j = 0; j < app->childCount(); ++j)
-                for (int k = 0; k < app->child(j)->childCount(); ++k)
-                    if (app->child(j)->child(k)->text(0).endsWith(name))
-                        return app->child(j)->child(k);
-        }
-        return nullptr;
-    }
-
-    void openDocument(const QString& name)
-    {
-        QTreeWidgetItem* node = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (node = documentNode(name)) != nullptr; })) << "no node for " << name.toStdString();
-        QTreeWidget* tree = window->SelectScriptForm->tvApps;
-        tree->setCurrentItem(node);
-        tree->setFocus();
-        QTest::keyClick(tree, Qt::Key_Return);
-        ASSERT_TRUE(waitFor([] { return SourceManager->SourceCount() > 0; }));
-    }
-
-    TECSyntaxMemoFrame* activeFrame()
-    {
-        return TFrameSourceEditor::FrameOf(window->GetViewScriptsForm()->ActiveScriptTextFrame());
-    }
-
-    void caretTo(int line, int column = 4)
-    {
-        TECSyntaxMemoFrame* frame = activeFrame();
-        ASSERT_NE(frame, nullptr);
-        frame->ScriptText->setCursorPosition(line, column);
-        frame->ScriptText->setFocus();
-    }
-
-    void toggleBreakPoint(int line)
-    {
-        caretTo(line);
-        QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F5);
-    }
-
-    bool stoppedAt(int line) { return SourceManager->InBreak() && SourceManager->ExecLine() == line; }
 
     // The host is started under Auto Break, so it waits at its first statement while the
     // breakpoint on `line` is set; then it runs there.
@@ -228,7 +153,7 @@ protected:
         QProcess* host = startHost(s);
         EXPECT_TRUE(waitFor([] { return SourceManager->InBreak() && SourceManager->SourceCount() > 0; }))
             << "auto break never stopped the script";
-        toggleBreakPoint(line);
+        toggleBreakpoint(line);
         QTest::keyClick(window.get(), Qt::Key_F9);
         EXPECT_TRUE(waitFor([&] { return stoppedAt(line); })) << "never stopped at line " << line;
         return host;
@@ -274,8 +199,6 @@ protected:
         return dialog->txtResult->toPlainText();
     }
 
-    std::unique_ptr<TfrmOrvaler> window;
-    QList<QProcess*> hosts;
     QStringList errorBoxes;
 };
 
@@ -315,7 +238,7 @@ TEST_P(StackWindowsTest, CallStackEvaluateModifyAndCommandWindow)
     EXPECT_NE(before, QStringLiteral("5"));
 
     // Run into Inner, three calls deep.
-    toggleBreakPoint(s.innerLine);
+    toggleBreakpoint(s.innerLine);
     QTest::keyClick(window.get(), Qt::Key_F9);
     ASSERT_TRUE(waitFor([&] { return stoppedAt(s.innerLine); }));
 
