@@ -1,0 +1,191 @@
+#include "platform/cdp/cdpregistry.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace orval::platform::cdp {
+
+CdpRegistry& CdpRegistry::instance()
+{
+    // Never destroyed: processes it started run on when the debugger ends.
+    static CdpRegistry* registry = new CdpRegistry;
+    return *registry;
+}
+
+QString CdpRegistry::nodeProgram()
+{
+    const QString configured = qEnvironmentVariable("ORVAL_NODE");
+    if (!configured.isEmpty())
+        return configured;
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("node"));
+    return found.isEmpty() ? QStringLiteral("node") : found;
+}
+
+int CdpRegistry::addListener(Listener listener)
+{
+    const int id = nextListener_++;
+    listeners_.insert(id, std::move(listener));
+    return id;
+}
+
+void CdpRegistry::removeListener(int id)
+{
+    listeners_.remove(id);
+}
+
+QList<ComPtr<CdpApplication>> CdpRegistry::applications() const
+{
+    QList<ComPtr<CdpApplication>> list;
+    for (const Entry& e : apps_)
+        list.append(e.app);
+    return list;
+}
+
+void CdpRegistry::add(const ComPtr<CdpApplication>& app)
+{
+    const DWORD cookie = nextCookie_++;
+    apps_.append({ app, cookie });
+    const auto listeners = listeners_;
+    for (auto it = listeners.begin(); it != listeners.end(); ++it) {
+        if (listeners_.contains(it.key()))
+            it.value()(app.get(), true, cookie);
+    }
+}
+
+void CdpRegistry::remove(CdpApplication* app)
+{
+    for (qsizetype i = 0; i < apps_.size(); ++i) {
+        if (apps_[i].app.get() != app)
+            continue;
+        const Entry entry = apps_.takeAt(i);
+        const auto listeners = listeners_;
+        for (auto it = listeners.begin(); it != listeners.end(); ++it) {
+            if (listeners_.contains(it.key()))
+                it.value()(entry.app.get(), false, entry.cookie);
+        }
+        return;
+    }
+}
+
+std::shared_ptr<NodeLaunch> CdpRegistry::launchNode(const QString& file, const QStringList& scriptArguments)
+{
+    auto launch = std::make_shared<NodeLaunch>(file, scriptArguments);
+    launches_.append(launch);
+    launch->start();
+    return launch;
+}
+
+void CdpRegistry::dropLaunch(NodeLaunch* launch)
+{
+    for (qsizetype i = 0; i < launches_.size(); ++i) {
+        if (launches_[i].get() == launch) {
+            // Not from inside the process's own signal.
+            std::shared_ptr<NodeLaunch> keep = launches_.takeAt(i);
+            QTimer::singleShot(0, [keep] {});
+            return;
+        }
+    }
+}
+
+NodeLaunch::NodeLaunch(QString file, QStringList scriptArguments)
+    : file_(std::move(file))
+    , arguments_(std::move(scriptArguments))
+{
+}
+
+NodeLaunch::~NodeLaunch()
+{
+    process_.disconnect(this);
+    if (target_) {
+        target_->onClosed = nullptr;
+        target_.reset();
+    }
+    // The script runs on without its debugger.
+    if (process_.state() != QProcess::NotRunning) {
+        process_.closeReadChannel(QProcess::StandardOutput);
+        process_.closeReadChannel(QProcess::StandardError);
+    }
+}
+
+void NodeLaunch::start()
+{
+    process_.setProgram(CdpRegistry::nodeProgram());
+    // Only the loopback: nobody else on the network may drive the script.
+    process_.setArguments(QStringList { QStringLiteral("--inspect-brk=127.0.0.1:0"), file_ } + arguments_);
+    QObject::connect(&process_, &QProcess::readyReadStandardError, this, [this] { readOutput(true); });
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput, this, [this] { readOutput(false); });
+    QObject::connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            fail(QStringLiteral("Can't start %1: %2").arg(process_.program(), process_.errorString()));
+    });
+    QObject::connect(&process_, &QProcess::finished, this, [this] {
+        readOutput(true);
+        readOutput(false);
+        if (!application_ && !failed_)
+            fail(QStringLiteral("Node.js ended before the script started"));
+        if (target_)
+            target_->session()->close();
+        CdpRegistry::instance().dropLaunch(this);
+    });
+    QTimer::singleShot(kStartTimeoutMs, this, [this] {
+        if (!application_ && !failed_ && !target_) {
+            fail(QStringLiteral("Node.js did not open its inspector in time"));
+            process_.kill();
+        }
+    });
+    process_.start();
+}
+
+void NodeLaunch::fail(const QString& why)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    error_ = why;
+}
+
+void NodeLaunch::readOutput(bool fromStderr)
+{
+    const QByteArray data = fromStderr ? process_.readAllStandardError() : process_.readAllStandardOutput();
+    if (output_.size() < kMaxOutput)
+        output_.append(data.left(kMaxOutput - output_.size()));
+    if (!fromStderr || connecting_)
+        return;
+    stderrLine_.append(data);
+    static const QRegularExpression listening(QStringLiteral("Debugger listening on (ws://127\\.0\\.0\\.1:\\d+/[A-Za-z0-9-]+)"));
+    const QRegularExpressionMatch m = listening.match(QString::fromUtf8(stderrLine_));
+    if (m.hasMatch()) {
+        connecting_ = true;
+        stderrLine_.clear();
+        connectTo(QUrl(m.captured(1)));
+    } else if (stderrLine_.size() > 64 * 1024) {
+        stderrLine_.clear();
+    }
+}
+
+void NodeLaunch::connectTo(const QUrl& url)
+{
+    auto session = CdpSession::connect(url, [this](bool ok) {
+        if (!ok) {
+            fail(QStringLiteral("Can't connect to the inspector of Node.js"));
+            return;
+        }
+        target_->name = QStringLiteral("%1 (Node.js, process %2)").arg(QFileInfo(file_).fileName()).arg(process_.processId());
+        target_->onClosed = [this] {
+            if (application_) {
+                ComPtr<CdpApplication> app = std::move(application_);
+                application_ = nullptr;
+                CdpRegistry::instance().remove(app.get());
+            }
+        };
+        target_->start([this] {
+            application_ = MakeCom<CdpApplication>(target_);
+            CdpRegistry::instance().add(application_);
+        });
+    });
+    target_ = std::make_shared<CdpTarget>(session);
+}
+
+} // namespace orval::platform::cdp
