@@ -222,6 +222,11 @@ HRESULT CdpCodeContext::GetDocumentContext(ComPtr<IDebugDocumentContext>* ppsc)
     ComPtr<CdpDocument> doc = target_->document(scriptId_);
     if (!doc)
         return E_FAIL;
+    if (!target_->script(scriptId_)->shown) {
+        // No unit shows the runtime's own scripts: their text is not worth fetching.
+        *ppsc = MakeCom<CdpDocumentContext>(doc, 0, 0).get();
+        return S_OK;
+    }
     HRESULT hr = S_OK;
     CdpScript* s = doc->loadedScript(&hr);
     if (!s)

@@ -5,7 +5,23 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace orval::platform::cdp {
+
+namespace {
+std::atomic<int> g_evaluationBoundMs { 4000 };
+} // namespace
+
+void CdpExpression::setEvaluationBound(int ms)
+{
+    g_evaluationBoundMs = ms;
+}
+
+int CdpExpression::evaluationBound()
+{
+    return g_evaluationBoundMs;
+}
 
 CdpExpression::CdpExpression(std::shared_ptr<CdpTarget> target, QString callFrameId, QString text, DWORD flags)
     : target_(std::move(target))
@@ -44,7 +60,7 @@ HRESULT CdpExpression::Start(IDebugExpressionCallBack* pdecb)
     callback_ = pdecb;
     target_->registerExpression(this);
     QJsonObject params { { "callFrameId", callFrameId_ }, { "expression", text_ }, { "silent", true },
-                         { "objectGroup", "orval" } };
+                         { "objectGroup", "orval" }, { "timeout", double(evaluationBound()) } };
     if (flags_ & DEBUG_TEXT_NOSIDEEFFECTS)
         params.insert(QStringLiteral("throwOnSideEffect"), true);
     ComPtr<CdpExpression> self(this);
@@ -73,12 +89,7 @@ HRESULT CdpExpression::Abort()
 {
     if (state_ != State::Running)
         return S_FALSE;
-    if (!target_->isOpen()) {
-        completeLocally(E_ABORT, QStringLiteral("Aborted"));
-        return S_OK;
-    }
-    // Ends the running evaluation; its reply then arrives as an exception.
-    target_->session()->post(QStringLiteral("Runtime.terminateExecution"), {});
+    completeLocally(E_ABORT, QStringLiteral("Aborted"));
     return S_OK;
 }
 

@@ -1,6 +1,11 @@
 // An expression evaluated in a frame of a stopped debuggee. Start sends the request and
 // returns; onComplete runs from the event loop when the reply is delivered, or at once
-// when the connection is lost. Abort asks the runtime to end the evaluation.
+// when the connection is lost.
+//
+// A runtime that evaluates does not read further requests, so nothing sent can stop an
+// endless evaluation. Every evaluation therefore carries a time bound that the runtime
+// enforces itself; Abort completes the expression at once as aborted, and the runtime
+// ends it when its bound passes.
 #pragma once
 
 #include "platform/cdp/cdptarget.h"
@@ -19,6 +24,11 @@ public:
     HRESULT GetResultAsDebugProperty(HRESULT* phrResult, ComPtr<IDebugProperty>* ppdp) override;
 
     void completeLocally(HRESULT hr, const QString& message);
+
+    // The bound the runtime puts on each evaluation; the debugger's default evaluation
+    // time-out.
+    static void setEvaluationBound(int ms);
+    static int evaluationBound();
 
     // The runtime's refusal of a side effect, in the words the debugger uses for it.
     static QString SideEffectText(const QString& expression);

@@ -117,11 +117,16 @@ void CdpTarget::scriptParsed(const QJsonObject& p)
 {
     const QString id = p.value(QStringLiteral("scriptId")).toString().left(64);
     const QString url = p.value(QStringLiteral("url")).toString().left(8192);
-    if (id.isEmpty() || !IsUserScriptUrl(url) || scripts.contains(id) || scripts.size() >= kMaxScripts)
+    if (id.isEmpty() || scripts.contains(id) || scripts.size() >= kMaxScripts)
         return;
     CdpScript s;
     s.id = id;
     s.url = url;
+    s.shown = IsUserScriptUrl(url);
+    if (!s.shown) {
+        scripts.insert(id, s);
+        return;
+    }
     s.node = nextNode_++;
     scripts.insert(id, s);
     scriptOrder.append(id);
@@ -266,7 +271,7 @@ void CdpTarget::forgetDocument(const QString& scriptId, CdpDocument* p)
 QString CdpTarget::scriptOfNode(qint64 id) const
 {
     for (const CdpScript& s : scripts)
-        if (s.node == id)
+        if (s.shown && s.node == id)
             return s.id;
     return {};
 }

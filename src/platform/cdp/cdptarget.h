@@ -17,6 +17,9 @@ class CdpNode;
 struct CdpScript {
     QString id;
     QString url;
+    // Runtime internals and evals have a document (frames in them must map to something)
+    // but no node: the user does not see them.
+    bool shown = true;
     qint64 node = 0;
     bool textLoaded = false;
     QString text;

@@ -78,7 +78,6 @@ HRESULT CdpFrame::GetCodeContext(ComPtr<IDebugCodeContext>* ppcc)
     *ppcc = nullptr;
     const QJsonObject location = frame_.value(QStringLiteral("location")).toObject();
     const QString scriptId = location.value(QStringLiteral("scriptId")).toString();
-    // Frames in the runtime's own scripts have no document the user sees.
     if (!target_->script(scriptId))
         return E_FAIL;
     *ppcc = MakeCom<CdpCodeContext>(target_, scriptId, location.value(QStringLiteral("lineNumber")).toInt(),

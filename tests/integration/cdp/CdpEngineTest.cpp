@@ -9,6 +9,7 @@
 #include "engine/KyUnit.h"
 #include "engine/OrvalProject.h"
 #include "engine/ProjectRegistry.h"
+#include "platform/cdp/cdpexpression.h"
 #include "platform/cdp/cdpregistry.h"
 
 #include <QCoreApplication>
@@ -251,7 +252,8 @@ TEST_F(CdpEngine, LocalsOfTheModuleWithAnObjectExpanded)
     EXPECT_EQ(point->GetMemberCount(), 3);
     QStringList members;
     for (const auto& m : GetPropertyMembers(point->GetDebugProperty().get(), ResultFieldsForTree))
-        members.append(QStringLiteral("%1=%2 (%3)").arg(m->GetName(), m->GetValue(), m->GetFullName()));
+        members.append(QStringLiteral("%1=%2 (%3)").arg(m->GetName(), m->GetValue(),
+                                                          GetPropertyFullName(m->GetDebugProperty().get())));
     EXPECT_EQ(members, (QStringList{"x=1 (point.x)", "y=2 (point.y)", "name=\"p\" (point.name)"}));
 }
 
@@ -290,12 +292,16 @@ TEST_F(CdpEngine, EvaluationWithAndWithoutSideEffectsAndATimeOut)
     EXPECT_EQ(ValueOf(QStringLiteral("point.name")), QStringLiteral("\"p\""));
     EXPECT_EQ(ValueOf(QStringLiteral("nosuchname")), QStringLiteral("ReferenceError: nosuchname is not defined"));
 
+    // The runtime ends an endless evaluation at its own bound; the debugger stops waiting
+    // at its time-out.
+    orval::platform::cdp::CdpExpression::setEvaluationBound(1500);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(ValueOf(QStringLiteral("(() => { for (;;) {} })()"), true, 300),
               QStringLiteral("Evaluate timeout. Script engine is not responding"));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(ValueOf(QStringLiteral("1 + 1")), QStringLiteral("2"));
+    orval::platform::cdp::CdpExpression::setEvaluationBound(4000);
 }
 
 TEST_F(CdpEngine, ConditionAndPassCount)
