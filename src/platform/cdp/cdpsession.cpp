@@ -2,10 +2,15 @@
 
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <atomic>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace orval::platform::cdp {
 
@@ -13,6 +18,20 @@ namespace {
 std::atomic<int> g_requestTimeoutMs { 5000 };
 // After a call timed out the peer is presumed stuck: a short bound until it is heard from.
 constexpr int kUnresponsiveTimeoutMs = 250;
+// The peer may hold back the second half of an answer until the first is acknowledged;
+// acknowledging at once instead of some 40 ms later keeps a request a fraction of a
+// millisecond. Linux resets the mode now and then, so it is set again after each read.
+void QuickAck(QTcpSocket* tcp)
+{
+#ifdef TCP_QUICKACK
+    const int one = 1;
+    if (tcp->socketDescriptor() >= 0)
+        ::setsockopt(int(tcp->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#else
+    Q_UNUSED(tcp);
+#endif
+}
+
 } // namespace
 
 void CdpSession::setRequestTimeout(int ms)
@@ -61,6 +80,13 @@ std::shared_ptr<CdpSession> CdpSession::connect(const QUrl& address, std::functi
     QObject::connect(s->socket_, &QWebSocket::textMessageReceived, raw, [raw](const QString& text) { raw->received(text); });
     QObject::connect(s->socket_, &QWebSocket::connected, raw, [raw] {
         auto keep = raw->shared_from_this();
+        // Requests are small and each waits for its answer: without this, Nagle's
+        // algorithm and the peer's delayed acknowledgement add some 40 ms to every one.
+        for (QTcpSocket* tcp : raw->socket_->findChildren<QTcpSocket*>()) {
+            tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            QObject::connect(tcp, &QTcpSocket::readyRead, raw, [tcp] { QuickAck(tcp); });
+            QuickAck(tcp);
+        }
         if (auto f = std::move(raw->onOpened_))
             f(true);
     });
