@@ -149,6 +149,8 @@ void NodeLaunch::fail(const QString& why)
 void NodeLaunch::readOutput(bool fromStderr)
 {
     const QByteArray data = fromStderr ? process_.readAllStandardError() : process_.readAllStandardOutput();
+    if (qEnvironmentVariableIsSet("ORVAL_CDP_TRACE"))
+        qWarning("node output: %s", data.constData());
     if (output_.size() < kMaxOutput)
         output_.append(data.left(kMaxOutput - output_.size()));
     if (!fromStderr || connecting_)

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QTime>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -87,8 +88,16 @@ std::shared_ptr<CdpSession> CdpSession::connect(const QUrl& address, std::functi
             QObject::connect(tcp, &QTcpSocket::readyRead, raw, [tcp] { QuickAck(tcp); });
             QuickAck(tcp);
         }
-        if (auto f = std::move(raw->onOpened_))
-            f(true);
+        // Not from inside the socket's own signal: it reads nothing more until that returns,
+        // and the opener's first calls wait for answers.
+        std::weak_ptr<CdpSession> weak = raw->weak_from_this();
+        QTimer::singleShot(0, raw, [weak] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (auto f = std::move(self->onOpened_))
+                f(self->isOpen());
+        });
     });
     QObject::connect(s->socket_, &QWebSocket::disconnected, raw, [raw] {
         auto keep = raw->shared_from_this();
@@ -108,7 +117,7 @@ bool CdpSession::isOpen() const
 void CdpSession::received(const QString& text)
 {
     if (qEnvironmentVariableIsSet("ORVAL_CDP_TRACE"))
-        qWarning("<- %s", qPrintable(text.left(300)));
+        qWarning("%s <- %s", qPrintable(QTime::currentTime().toString("ss.zzz")), qPrintable(text.left(300)));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
@@ -162,7 +171,7 @@ CdpResult CdpSession::call(const QString& method, const QJsonObject& params)
     waiting_.insert(id, &slot);
     QJsonObject m { { "id", double(id) }, { "method", method }, { "params", params } };
     if (qEnvironmentVariableIsSet("ORVAL_CDP_TRACE"))
-        qWarning("-> %s", qPrintable(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact))));
+        qWarning("%s -> %s", qPrintable(QTime::currentTime().toString("ss.zzz")), qPrintable(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact))));
     socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact)));
     ++inCall_;
     QEventLoop loop;
