@@ -9,6 +9,7 @@
 #include "engine/ProjectRegistry.h"
 #include "model/DebuggerOptions.h"
 #include "model/orvaldbg/CommandLine.h"
+#include "platform/cdp/cdpregistry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,6 +74,7 @@ QString TConsoleDebugger::CmdHelp(const QString&)
     static const char* const lines[] = {
         "apps                          applications and their documents",
         "launch PATH [ARGS...]         run a script under cscript //D and stop at its start",
+        "launch --node PATH [ARGS...]  run a script under Node.js and stop at its start",
         "attach N | detach | quit",
         "break FILE:LINE [if COND] [pass COUNT] | breaks | enable N | disable N | delete N",
         "continue | step | next | finish | until LINE | pause",
@@ -107,12 +109,17 @@ QString TConsoleDebugger::CmdApps(const QString&)
 
 QString TConsoleDebugger::CmdLaunch(const QString& args)
 {
-    const QStringList words = SplitWords(args);
+    QStringList words = SplitWords(args);
+    const bool node = !words.isEmpty() && words.first() == QLatin1String("--node");
+    if (node)
+        words.removeFirst();
     if (words.isEmpty())
-        return QStringLiteral("usage: launch PATH [ARGS...]");
+        return QStringLiteral("usage: launch [--node] PATH [ARGS...]");
     const QFileInfo script(words.first());
     if (!script.exists())
         return QStringLiteral("Can't find File\"%1\".").arg(words.first());
+    if (node)
+        return LaunchNode(QDir::cleanPath(script.absoluteFilePath()), words.mid(1));
     const QString host = QDir(m_hostDirectory).filePath(QStringLiteral("cscript"));
     if (!QFileInfo(host).isExecutable())
         return QStringLiteral("cannot find the script host %1").arg(host);
@@ -133,6 +140,27 @@ QString TConsoleDebugger::CmdLaunch(const QString& args)
     }
     if (!WaitFor([this] { return m_stopped || m_ended; }, m_timeoutMs)) {
         SourceManager->LaunchPending = false;
+        return m_launchedProject ? QStringLiteral("the script did not stop within the time-out")
+                                 : QStringLiteral("the script's application did not appear");
+    }
+    return QString();
+}
+
+QString TConsoleDebugger::LaunchNode(const QString& path, const QStringList& arguments)
+{
+    if (AttachedProject())
+        StopDebugging();
+    // Node.js stands at its first statement until its application was announced; the
+    // handler of that announcement attaches and asks for the break, as for cscript.
+    SourceManager->LaunchPending = true;
+    m_launchedProject = nullptr;
+    m_stopped = false;
+    m_ended = false;
+    auto launch = orval::platform::cdp::CdpRegistry::instance().launchNode(path, arguments);
+    if (!WaitFor([&] { return m_stopped || m_ended || launch->failed(); }, m_timeoutMs) || launch->failed()) {
+        SourceManager->LaunchPending = false;
+        if (launch->failed())
+            return launch->error();
         return m_launchedProject ? QStringLiteral("the script did not stop within the time-out")
                                  : QStringLiteral("the script's application did not appear");
     }

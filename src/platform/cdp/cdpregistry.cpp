@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace orval::platform::cdp {
 
 CdpRegistry& CdpRegistry::instance()
@@ -149,10 +151,9 @@ void NodeLaunch::fail(const QString& why)
 void NodeLaunch::readOutput(bool fromStderr)
 {
     const QByteArray data = fromStderr ? process_.readAllStandardError() : process_.readAllStandardOutput();
-    if (qEnvironmentVariableIsSet("ORVAL_CDP_TRACE"))
-        qWarning("node output: %s", data.constData());
     if (output_.size() < kMaxOutput)
         output_.append(data.left(kMaxOutput - output_.size()));
+    forward(data, fromStderr);
     if (!fromStderr || connecting_)
         return;
     stderrLine_.append(data);
@@ -164,6 +165,28 @@ void NodeLaunch::readOutput(bool fromStderr)
         connectTo(QUrl(m.captured(1)));
     } else if (stderrLine_.size() > 64 * 1024) {
         stderrLine_.clear();
+    }
+}
+
+void NodeLaunch::forward(const QByteArray& data, bool fromStderr)
+{
+    // What the script writes goes where a script host's output goes: to the debugger's
+    // own console. The inspector's notes about itself are left out.
+    if (!fromStderr) {
+        std::fwrite(data.constData(), 1, size_t(data.size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    forwardLine_.append(data);
+    qsizetype end;
+    while ((end = forwardLine_.indexOf('\n')) >= 0 || forwardLine_.size() > 64 * 1024) {
+        const qsizetype n = end >= 0 ? end + 1 : forwardLine_.size();
+        const QByteArray line = forwardLine_.left(n);
+        forwardLine_.remove(0, n);
+        if (line.startsWith("Debugger listening on ") || line.startsWith("Debugger attached.")
+            || line.startsWith("For help, see: ") || line.startsWith("Waiting for the debugger to disconnect"))
+            continue;
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
 }
 

@@ -34,12 +34,14 @@ private:
     void readOutput(bool fromStderr);
     void fail(const QString& why);
     void connectTo(const QUrl& url);
+    void forward(const QByteArray& data, bool fromStderr);
 
     QString file_;
     QStringList arguments_;
     QProcess process_;
     QByteArray output_;
     QByteArray stderrLine_;
+    QByteArray forwardLine_;
     bool connecting_ = false;
     bool failed_ = false;
     QString error_;

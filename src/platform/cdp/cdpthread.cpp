@@ -39,6 +39,12 @@ HRESULT CdpThread::EnumStackFrames(ComPtr<IEnumDebugStackFrames>* ppedsf)
         return E_ORVAL_NOTSTOPPED;
     QList<DebugStackFrameDescriptor> frames;
     for (const QJsonValue& v : std::as_const(target_->callFrames)) {
+        // The runtime's own frames (the module loader under a script, the timer code under
+        // a callback) are none of the user's business, as their scripts are not.
+        const QString scriptId = v.toObject().value(QStringLiteral("location")).toObject().value(QStringLiteral("scriptId")).toString();
+        const CdpScript* s = target_->script(scriptId);
+        if (!s || !s->shown)
+            continue;
         DebugStackFrameDescriptor d;
         d.pdsf = MakeCom<CdpFrame>(target_, v.toObject()).get();
         frames.append(d);

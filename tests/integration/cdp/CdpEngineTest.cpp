@@ -212,12 +212,17 @@ TEST_F(CdpEngine, BreakPointByLineStopsWithTheCallStackAndLocals)
     EXPECT_EQ(Project->BreakReason(), BREAKREASON_BREAKPOINT);
 
     QStringList frames;
+    int count = -1;
     Project->GetStackFrames([&](TCustomUnit* unit, int line, const QString& description, const QString& language) {
-        if (unit == Unit)
-            frames.append(QStringLiteral("%1:%2:%3").arg(description).arg(line).arg(language));
+        if (count < 0) {
+            count = line;
+            return;
+        }
+        frames.append(QStringLiteral("%1:%2:%3:%4").arg(unit == Unit ? "unit" : "none", description).arg(line).arg(language));
     });
-    // The runtime's own frames below the module are listed without a unit.
-    EXPECT_EQ(frames, (QStringList{"Global code:8:JavaScript", "addUp:2:JavaScript"}));
+    // The runtime's own frames (the module loader below the script) are left out.
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(frames, (QStringList{"unit:Global code:8:JavaScript", "unit:addUp:2:JavaScript"}));
 
     TEvalResultList locals;
     Project->GetLocals(&locals);
