@@ -1,6 +1,9 @@
 #include "platform/cdp/cdpregistry.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -23,6 +26,82 @@ QString CdpRegistry::nodeProgram()
         return configured;
     const QString found = QStandardPaths::findExecutable(QStringLiteral("node"));
     return found.isEmpty() ? QStringLiteral("node") : found;
+}
+
+QStringList CdpRegistry::endpoints()
+{
+    const QString configured = qEnvironmentVariable("ORVAL_CDP_ENDPOINTS");
+    if (configured.isNull())
+        return { QStringLiteral("127.0.0.1:9229") };
+    return configured.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+void CdpRegistry::discover()
+{
+    constexpr qint64 kMaxListBytes = 1 << 20;
+    constexpr int kListTimeoutMs = 1000;
+    constexpr int kMaxTargets = 100;
+    if (!network_)
+        network_ = new QNetworkAccessManager;
+    // A refresh while the last one still waits asks nobody twice.
+    if (pendingLists_ > 0)
+        return;
+    for (const QString& endpoint : endpoints()) {
+        const QUrl base(QStringLiteral("http://") + endpoint.trimmed());
+        if (!base.isValid() || base.port() <= 0)
+            continue;
+        QUrl list = base;
+        list.setPath(QStringLiteral("/json/list"));
+        QNetworkRequest request(list);
+        request.setTransferTimeout(kListTimeoutMs);
+        QNetworkReply* reply = network_->get(request);
+        ++pendingLists_;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+            if (received > kMaxListBytes)
+                reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, base] {
+            --pendingLists_;
+            reply->deleteLater();
+            if (reply->error() != QNetworkReply::NoError)
+                return;
+            const QJsonArray targets = QJsonDocument::fromJson(reply->read(kMaxListBytes)).array();
+            for (qsizetype i = 0; i < targets.size() && i < kMaxTargets; ++i) {
+                const QJsonObject t = targets[i].toObject();
+                const QUrl ws(t.value(QStringLiteral("webSocketDebuggerUrl")).toString());
+                // Only the endpoint that was asked: a debuggee cannot send the debugger
+                // to another host or port.
+                if (ws.scheme() != QLatin1String("ws") || ws.host() != base.host() || ws.port() != base.port())
+                    continue;
+                const QString key = ws.toString();
+                if (discovered_.contains(key))
+                    continue;
+                auto session = CdpSession::connect(ws, [this, key](bool ok) {
+                    auto target = discovered_.value(key);
+                    if (!target)
+                        return;
+                    if (!ok) {
+                        discovered_.remove(key);
+                        return;
+                    }
+                    target->onClosed = [this, key] {
+                        auto gone = discovered_.take(key);
+                        if (gone && gone->application)
+                            remove(gone->application);
+                    };
+                    std::weak_ptr<CdpTarget> weak = target;
+                    target->start([this, weak] {
+                        if (auto t = weak.lock())
+                            add(MakeCom<CdpApplication>(t));
+                    }, false);
+                });
+                auto target = std::make_shared<CdpTarget>(session);
+                const QString title = t.value(QStringLiteral("title")).toString().left(256);
+                target->name = QStringLiteral("%1 (%2)").arg(title.isEmpty() ? key : title, base.authority());
+                discovered_.insert(key, target);
+            }
+        });
+    }
 }
 
 int CdpRegistry::addListener(Listener listener)
@@ -208,7 +287,7 @@ void NodeLaunch::connectTo(const QUrl& url)
         target_->start([this] {
             application_ = MakeCom<CdpApplication>(target_);
             CdpRegistry::instance().add(application_);
-        });
+        }, true);
     });
     target_ = std::make_shared<CdpTarget>(session);
 }

@@ -7,6 +7,8 @@
 
 #include <QProcess>
 
+class QNetworkAccessManager;
+
 namespace orval::platform::cdp {
 
 class CdpRegistry;
@@ -66,6 +68,13 @@ public:
     // The program that runs Node.js scripts; ORVAL_NODE overrides "node" on the path.
     static QString nodeProgram();
 
+    // Asks the inspector endpoints the user listed for their debuggees and attaches to the
+    // ones not known yet; they are announced as they come. Returns at once.
+    void discover();
+    // "host:port" entries; ORVAL_CDP_ENDPOINTS (comma-separated) overrides the default,
+    // Node.js's own default port on the loopback.
+    static QStringList endpoints();
+
 private:
     friend class NodeLaunch;
     void add(const ComPtr<CdpApplication>& app);
@@ -81,6 +90,10 @@ private:
     int nextListener_ = 1;
     DWORD nextCookie_ = 0x10000;
     QList<std::shared_ptr<NodeLaunch>> launches_;
+    // Debuggees found at an endpoint, by their WebSocket address, while connected.
+    QMap<QString, std::shared_ptr<CdpTarget>> discovered_;
+    QNetworkAccessManager* network_ = nullptr;
+    int pendingLists_ = 0;
 };
 
 } // namespace orval::platform::cdp

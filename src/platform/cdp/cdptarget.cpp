@@ -14,9 +14,9 @@
 namespace orval::platform::cdp {
 
 namespace {
-// A debuggee not started to wait for a debugger never stops at a first statement; it is
-// announced as running after this long.
-constexpr int kAnnounceRunningMs = 1500;
+// A debuggee that should wait for its debugger but does not stop at a first statement
+// is announced as running after this long.
+constexpr int kAnnounceRunningMs = 10000;
 } // namespace
 
 bool IsUserScriptUrl(const QString& url)
@@ -39,7 +39,7 @@ CdpTarget::~CdpTarget()
     }
 }
 
-void CdpTarget::start(std::function<void()> onReady)
+void CdpTarget::start(std::function<void()> onReady, bool waitsAtStart)
 {
     onReady_ = std::move(onReady);
     std::weak_ptr<CdpTarget> weak = weak_from_this();
@@ -67,6 +67,16 @@ void CdpTarget::start(std::function<void()> onReady)
     session_->call(QStringLiteral("Runtime.enable"));
     session_->call(QStringLiteral("Debugger.enable"));
     session_->call(QStringLiteral("Debugger.setPauseOnExceptions"), { { "state", "none" } });
+    if (!waitsAtStart) {
+        // Announced from the reply, which is delivered after the scripts that were parsed
+        // before it: the debuggers hear of the application with its documents.
+        session_->post(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, [weak](const CdpResult&) {
+            auto self = weak.lock();
+            if (self && !self->announced_ && self->isOpen())
+                self->announce();
+        });
+        return;
+    }
     session_->post(QStringLiteral("Runtime.runIfWaitingForDebugger"), {});
     QTimer::singleShot(kAnnounceRunningMs, session_.get(), [weak] {
         auto self = weak.lock();
@@ -106,7 +116,7 @@ void CdpTarget::dispatch(const QString& method, const QJsonObject& p)
     } else if (method == QLatin1String("Runtime.executionContextDestroyed")) {
         // A Node.js process whose script ended waits for its debugger to go before it
         // exits; letting go of it ends the process, and with it the application.
-        if (--contexts_ <= 0 && announced_)
+        if (--contexts_ <= 0)
             session_->close();
     } else if (method == QLatin1String("Inspector.detached")) {
         session_->close();

@@ -35,9 +35,9 @@ public:
     bool isOpen() const { return session_ && session_->isOpen(); }
 
     // Enables the domains and lets a process started with --inspect-brk run to its first
-    // statement. onReady runs once from the event loop when the debuggee is stopped there
-    // (or is known to be running) and its scripts are listed.
-    void start(std::function<void()> onReady);
+    // statement. onReady runs once when the debuggee is stopped there (waitsAtStart) or at
+    // once (a debuggee found running), with its scripts listed.
+    void start(std::function<void()> onReady, bool waitsAtStart);
 
     QString name;
     // The debugger's sink, while one is connected.

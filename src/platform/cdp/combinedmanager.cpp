@@ -94,6 +94,8 @@ HRESULT CombinedDebugManager::EnumApplications(ComPtr<IEnumRemoteDebugApplicatio
             items.append(app);
         }
     }
+    // Debuggees found at the endpoints come as events, a moment after this refresh.
+    CdpRegistry::instance().discover();
     for (const ComPtr<CdpApplication>& app : CdpRegistry::instance().applications())
         items.append(ComPtr<IRemoteDebugApplication>(app.get()));
     *ppeda = MakeCom<ApplicationEnumerator>(items).get();

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -360,4 +361,53 @@ TEST_F(CdpEngine, DetachingLeavesTheScriptRunning)
     ASSERT_TRUE(WaitFor([&] { return ProcessEnded(); }));
     EXPECT_TRUE(m_launch->output().contains("total=110")) << m_launch->output().toStdString();
     EXPECT_EQ(Stops.size(), stops);
+}
+
+TEST_F(CdpEngine, AScriptAtAListedEndpointIsFoundAttachedAndLetGo)
+{
+    // A free port of the loopback for the script's inspector.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString path = WriteScript(QStringLiteral(
+        "let ticks = 0;\n"                       // 0
+        "const timer = setInterval(() => {\n"    // 1
+        "  ticks++;\n"                           // 2
+        "  if (ticks === 200) {\n"               // 3
+        "    clearInterval(timer);\n"            // 4
+        "    console.log(\"ticks=\" + ticks);\n" // 5
+        "  }\n"                                  // 6
+        "}, 25);\n"), QStringLiteral("ticker.js"));
+    QProcess node;
+    node.setProcessChannelMode(QProcess::MergedChannels);
+    node.start(QStringLiteral("node"), {QStringLiteral("--inspect=127.0.0.1:%1").arg(port), path});
+    ASSERT_TRUE(WaitFor([&] { return node.peek(4096).contains("Debugger listening"); }));
+    qputenv("ORVAL_CDP_ENDPOINTS", QStringLiteral("127.0.0.1:%1").arg(port).toUtf8());
+
+    CreateDebugManager();
+    ASSERT_NE(DebugManager, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !DebugManager->Projects().isEmpty(); }));
+    qunsetenv("ORVAL_CDP_ENDPOINTS");
+    Project = DebugManager->Projects().first();
+    ASSERT_EQ(Project->Units().size(), 1);
+    Unit = Project->Units().first();
+    EXPECT_EQ(Unit->FileName(), path);
+
+    // As the main window does when the user picks the script in the running scripts window.
+    DebuggerHub->SetProject(Project);
+    Sources.OpenSource(Project, Unit);
+    TCustomBreakPoint* bp = Sources.AddUserBreakPoint(Unit, 2);
+    Project->AddBreakPoint(bp);
+    ASSERT_TRUE(WaitFor([&] { return !Stops.isEmpty(); }));
+    EXPECT_EQ(Stops.last().Line, 2);
+    ASSERT_TRUE(Project->CheckBreak(Unit, 2));
+    const int ticks = ValueOf(QStringLiteral("ticks")).toInt();
+    EXPECT_LT(ticks, 200);
+
+    // Stop Debugging: the script goes on to its end, and its ending removes it.
+    DebuggerHub->SetProject(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return node.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(node.readAll().contains("ticks=200"));
+    ASSERT_TRUE(WaitFor([&] { return DebugManager->Projects().isEmpty(); }));
 }
