@@ -97,7 +97,16 @@ HRESULT CdpFrame::GetDescriptionString(bool, QString* pbstrDescription)
     if (!pbstrDescription)
         return E_POINTER;
     const QString name = frame_.value(QStringLiteral("functionName")).toString().left(1024);
-    *pbstrDescription = name.isEmpty() ? QStringLiteral("Global code") : name;
+    if (!name.isEmpty()) {
+        *pbstrDescription = name;
+        return S_OK;
+    }
+    // A script's own code (Node.js wraps a module in a function that starts where the
+    // script starts) or a function without a name, such as a callback.
+    const QJsonObject start = frame_.value(QStringLiteral("functionLocation")).toObject();
+    const bool global = start.isEmpty()
+        || (start.value(QStringLiteral("lineNumber")).toInt() == 0 && start.value(QStringLiteral("columnNumber")).toInt() == 0);
+    *pbstrDescription = global ? QStringLiteral("Global code") : QStringLiteral("(anonymous function)");
     return S_OK;
 }
 

@@ -404,6 +404,13 @@ TEST_F(CdpEngine, AScriptAtAListedEndpointIsFoundAttachedAndLetGo)
     ASSERT_TRUE(Project->CheckBreak(Unit, 2));
     const int ticks = ValueOf(QStringLiteral("ticks")).toInt();
     EXPECT_LT(ticks, 200);
+    QStringList frames;
+    Project->GetStackFrames([&](TCustomUnit* unit, int line, const QString& description, const QString&) {
+        if (unit)
+            frames.append(QStringLiteral("%1:%2").arg(description).arg(line));
+    });
+    // The timer's callback has no name; the runtime's timer code under it is left out.
+    EXPECT_EQ(frames, (QStringList{"(anonymous function):2"}));
 
     // Stop Debugging: the script goes on to its end, and its ending removes it.
     DebuggerHub->SetProject(nullptr);
