@@ -179,6 +179,22 @@ void CdpTarget::onPaused(const QJsonObject& p)
         resume(BREAKRESUMEACTION_CONTINUE);
         return;
     }
+    // A requested break or a step that ends in the runtime's own code goes on to the next
+    // statement of a script the user sees, within a bound.
+    const QString topScript = callFrames.isEmpty() ? QString()
+        : callFrames.first().toObject().value(QStringLiteral("location")).toObject().value(QStringLiteral("scriptId")).toString();
+    const CdpScript* top = script(topScript);
+    if ((pauseAsked_ || stepping_ || breakRequested_) && !pauseHitOurBreakpoint && (!top || !top->shown)
+        && hiddenSteps_ < kMaxHiddenSteps) {
+        ++hiddenSteps_;
+        const bool asked = pauseAsked_ || breakRequested_;
+        const bool step = stepping_;
+        resume(BREAKRESUMEACTION_STEP_INTO);
+        pauseAsked_ = asked;
+        stepping_ = step;
+        return;
+    }
+    hiddenSteps_ = 0;
     deliverBreak();
 }
 

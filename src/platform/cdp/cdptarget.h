@@ -105,6 +105,8 @@ private:
     bool stepping_ = false;         // the last resume was a step
     bool pauseAsked_ = false;       // Debugger.pause sent since the last resume
     int contexts_ = 0;
+    int hiddenSteps_ = 0;
+    static constexpr int kMaxHiddenSteps = 1000;
     qint64 nextNode_ = kRootNode + 1;
     QHash<qint64, CdpNode*> nodes_;
     QHash<QString, CdpDocument*> documents_;

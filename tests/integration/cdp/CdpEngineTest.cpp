@@ -397,6 +397,14 @@ TEST_F(CdpEngine, AScriptAtAListedEndpointIsFoundAttachedAndLetGo)
     // As the main window does when the user picks the script in the running scripts window.
     DebuggerHub->SetProject(Project);
     Sources.OpenSource(Project, Unit);
+    // Break at Next Statement stops the script in its next timer callback.
+    ASSERT_TRUE(SUCCEEDED(Project->CauseBreak()));
+    ASSERT_TRUE(WaitFor([&] { return !Stops.isEmpty(); }));
+    EXPECT_EQ(Project->BreakReason(), BREAKREASON_DEBUGGER_HALT);
+    EXPECT_TRUE(Stops.last().Line >= 2 && Stops.last().Line <= 6) << Stops.last().Line;
+    Stops.clear();
+    Project->Resume(raContinue);
+
     TCustomBreakPoint* bp = Sources.AddUserBreakPoint(Unit, 2);
     Project->AddBreakPoint(bp);
     ASSERT_TRUE(WaitFor([&] { return !Stops.isEmpty(); }));
