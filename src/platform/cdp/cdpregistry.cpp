@@ -28,11 +28,11 @@ QString CdpRegistry::nodeProgram()
     return found.isEmpty() ? QStringLiteral("node") : found;
 }
 
-QStringList CdpRegistry::endpoints()
+QStringList CdpRegistry::endpoints() const
 {
     const QString configured = qEnvironmentVariable("ORVAL_CDP_ENDPOINTS");
     if (configured.isNull())
-        return { QStringLiteral("127.0.0.1:9229") };
+        return endpoints_;
     return configured.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
@@ -41,12 +41,13 @@ void CdpRegistry::discover()
     constexpr qint64 kMaxListBytes = 1 << 20;
     constexpr int kListTimeoutMs = 1000;
     constexpr int kMaxTargets = 100;
+    const QStringList asked = endpoints();
+    // A refresh while the last one still waits asks nobody twice.
+    if (asked.isEmpty() || pendingLists_ > 0)
+        return;
     if (!network_)
         network_ = new QNetworkAccessManager;
-    // A refresh while the last one still waits asks nobody twice.
-    if (pendingLists_ > 0)
-        return;
-    for (const QString& endpoint : endpoints()) {
+    for (const QString& endpoint : asked) {
         const QUrl base(QStringLiteral("http://") + endpoint.trimmed());
         if (!base.isValid() || base.port() <= 0)
             continue;
@@ -68,6 +69,9 @@ void CdpRegistry::discover()
             const QJsonArray targets = QJsonDocument::fromJson(reply->read(kMaxListBytes)).array();
             for (qsizetype i = 0; i < targets.size() && i < kMaxTargets; ++i) {
                 const QJsonObject t = targets[i].toObject();
+                // Pages need more than a script's debuggee does; only Node.js for now.
+                if (t.value(QStringLiteral("type")).toString() != QLatin1String("node"))
+                    continue;
                 const QUrl ws(t.value(QStringLiteral("webSocketDebuggerUrl")).toString());
                 // Only the endpoint that was asked: a debuggee cannot send the debugger
                 // to another host or port.

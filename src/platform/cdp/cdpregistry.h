@@ -71,9 +71,11 @@ public:
     // Asks the inspector endpoints the user listed for their debuggees and attaches to the
     // ones not known yet; they are announced as they come. Returns at once.
     void discover();
-    // "host:port" entries; ORVAL_CDP_ENDPOINTS (comma-separated) overrides the default,
-    // Node.js's own default port on the loopback.
-    static QStringList endpoints();
+    // "host:port" entries asked by discover(): ORVAL_CDP_ENDPOINTS (comma-separated) when
+    // set, else the list the program set (none by default, so that a test or a tool never
+    // picks up whatever debuggee happens to run on the machine).
+    QStringList endpoints() const;
+    void setEndpoints(const QStringList& endpoints) { endpoints_ = endpoints; }
 
 private:
     friend class NodeLaunch;
@@ -90,6 +92,7 @@ private:
     int nextListener_ = 1;
     DWORD nextCookie_ = 0x10000;
     QList<std::shared_ptr<NodeLaunch>> launches_;
+    QStringList endpoints_;
     // Debuggees found at an endpoint, by their WebSocket address, while connected.
     QMap<QString, std::shared_ptr<CdpTarget>> discovered_;
     QNetworkAccessManager* network_ = nullptr;
