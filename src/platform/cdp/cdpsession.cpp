@@ -127,9 +127,12 @@ void CdpSession::received(const QString& text)
     if (idValue.isDouble()) {
         const qint64 id = qint64(idValue.toDouble());
         unresponsive_ = false;
-        if (CdpResult* slot = waiting_.value(id)) {
-            *slot = ResultOf(m);
-            waiting_.remove(id);
+        if (auto it = waiting_.find(id); it != waiting_.end()) {
+            *it->slot = ResultOf(m);
+            QEventLoop* loop = it->loop;
+            waiting_.erase(it);
+            if (loop)
+                loop->quit();
             return;
         }
         if (auto it = posted_.find(id); it != posted_.end()) {
@@ -165,31 +168,24 @@ CdpResult CdpSession::call(const QString& method, const QJsonObject& params)
     auto keep = shared_from_this();
     const qint64 id = nextId_++;
     CdpResult reply { E_ORVAL_TIMEOUT, {}, QStringLiteral("No answer in time") };
-    bool answered = false;
     CdpResult slot;
-    slot.hr = S_FALSE - 100; // marker: not answered yet
-    waiting_.insert(id, &slot);
+    QEventLoop loop;
+    waiting_.insert(id, { &slot, &loop });
     QJsonObject m { { "id", double(id) }, { "method", method }, { "params", params } };
     if (qEnvironmentVariableIsSet("ORVAL_CDP_TRACE"))
         qWarning("%s -> %s", qPrintable(QTime::currentTime().toString("ss.zzz")), qPrintable(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact))));
     socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact)));
     ++inCall_;
-    QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto c1 = QObject::connect(socket_, &QWebSocket::textMessageReceived, &loop, [&] {
-        if (!waiting_.contains(id))
-            loop.quit();
-    });
     const auto c2 = QObject::connect(socket_, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
     timer.start(unresponsive_ ? kUnresponsiveTimeoutMs : requestTimeout());
     if (waiting_.contains(id) && isOpen())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    QObject::disconnect(c1);
     QObject::disconnect(c2);
     --inCall_;
-    answered = !waiting_.contains(id);
+    const bool answered = !waiting_.contains(id);
     waiting_.remove(id);
     if (answered) {
         reply = slot;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class QEventLoop;
 class QWebSocket;
 
 namespace orval::platform::cdp {
@@ -82,8 +83,13 @@ private:
     bool closed_ = false;
     bool closedHandled_ = false;
     bool unresponsive_ = false;
-    // Calls waiting for their reply, by request id.
-    QHash<qint64, CdpResult*> waiting_;
+    // Calls waiting for their reply, by request id: where the reply goes and the loop the
+    // call waits in (calls may nest; each is woken by its own reply).
+    struct Waiting {
+        CdpResult* slot;
+        QEventLoop* loop;
+    };
+    QHash<qint64, Waiting> waiting_;
     QHash<qint64, std::function<void(const CdpResult&)>> posted_;
     std::deque<Item> queue_;
     std::function<void(bool)> onOpened_;
