@@ -208,14 +208,14 @@ void NodeLaunch::start()
     QObject::connect(&process_, &QProcess::finished, this, [this] {
         readOutput(true);
         readOutput(false);
-        if (!application_ && !failed_)
+        if (!announced_ && !failed_)
             fail(QStringLiteral("Node.js ended before the script started"));
         if (target_)
             target_->session()->close();
         CdpRegistry::instance().dropLaunch(this);
     });
     QTimer::singleShot(kStartTimeoutMs, this, [this] {
-        if (!application_ && !failed_ && !target_) {
+        if (!announced_ && !failed_ && !target_) {
             fail(QStringLiteral("Node.js did not open its inspector in time"));
             process_.kill();
         }
@@ -289,6 +289,7 @@ void NodeLaunch::connectTo(const QUrl& url)
             }
         };
         target_->start([this] {
+            announced_ = true;
             application_ = MakeCom<CdpApplication>(target_);
             CdpRegistry::instance().add(application_);
         }, true);

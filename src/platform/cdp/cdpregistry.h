@@ -45,6 +45,7 @@ private:
     QByteArray stderrLine_;
     QByteArray forwardLine_;
     bool connecting_ = false;
+    bool announced_ = false;
     bool failed_ = false;
     QString error_;
     std::shared_ptr<CdpTarget> target_;

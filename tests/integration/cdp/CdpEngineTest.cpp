@@ -347,6 +347,7 @@ TEST_F(CdpEngine, TheProcessEndingRemovesTheApplication)
     EXPECT_EQ(ProjectCount(), 0);
     ASSERT_TRUE(WaitFor([&] { return ProcessEnded(); }));
     EXPECT_TRUE(m_launch->output().contains("total=110")) << m_launch->output().toStdString();
+    EXPECT_FALSE(m_launch->failed()) << m_launch->error().toStdString();
 }
 
 TEST_F(CdpEngine, DetachingLeavesTheScriptRunning)
@@ -401,7 +402,8 @@ TEST_F(CdpEngine, AScriptAtAListedEndpointIsFoundAttachedAndLetGo)
     ASSERT_TRUE(SUCCEEDED(Project->CauseBreak()));
     ASSERT_TRUE(WaitFor([&] { return !Stops.isEmpty(); }));
     EXPECT_EQ(Project->BreakReason(), BREAKREASON_DEBUGGER_HALT);
-    EXPECT_TRUE(Stops.last().Line >= 2 && Stops.last().Line <= 6) << Stops.last().Line;
+    // Somewhere in the callback, its closing brace (the return) included.
+    EXPECT_TRUE(Stops.last().Line >= 2 && Stops.last().Line <= 7) << Stops.last().Line;
     Stops.clear();
     Project->Resume(raContinue);
 
