@@ -75,7 +75,7 @@ QString TConsoleDebugger::CmdHelp(const QString&)
         "apps                          applications and their documents",
         "launch PATH [ARGS...]         run a script under cscript //D and stop at its start",
         "launch --node PATH [ARGS...]  run a script under Node.js and stop at its start",
-        "attach N | detach | quit",
+        "attach N | attach HOST:PORT | detach | quit",
         "break FILE:LINE [if COND] [pass COUNT] | breaks | enable N | disable N | delete N",
         "continue | step | next | finish | until LINE | pause",
         "where | locals [NAME[.MEMBER...]] | print EXPR | set TARGET = VALUE",
@@ -169,6 +169,26 @@ QString TConsoleDebugger::LaunchNode(const QString& path, const QStringList& arg
 
 QString TConsoleDebugger::CmdAttach(const QString& args)
 {
+    const QString endpoint = args.trimmed();
+    if (endpoint.contains(u':')) {
+        // An inspector endpoint the user typed: its Node.js debuggee is found, listed and
+        // attached.
+        const QList<TScriptProject*> before = ListedProjects();
+        orval::platform::cdp::CdpRegistry::instance().setEndpoints({endpoint});
+        TScriptProject* found = nullptr;
+        WaitFor([&] {
+            RefreshApplications();
+            for (TScriptProject* p : ListedProjects())
+                if (!before.contains(p))
+                    found = p;
+            return found != nullptr;
+        }, m_timeoutMs);
+        if (!found)
+            return QStringLiteral("no debuggee at %1").arg(endpoint);
+        AttachProject(found);
+        PrintLine(QStringLiteral("attached to %1").arg(ProjectTitle(found)));
+        return QString();
+    }
     const int n = ParsePositive(args);
     RefreshApplications();
     const QList<TScriptProject*> projects = ListedProjects();

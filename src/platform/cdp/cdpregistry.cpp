@@ -100,7 +100,10 @@ void CdpRegistry::discover()
                     }, false);
                 });
                 auto target = std::make_shared<CdpTarget>(session);
-                const QString title = t.value(QStringLiteral("title")).toString().left(256);
+                QString title = t.value(QStringLiteral("title")).toString().left(1024);
+                // Node.js names its target after the script as it was started.
+                if (QFileInfo(title).isAbsolute())
+                    title = QFileInfo(title).fileName();
                 target->name = QStringLiteral("%1 (%2)").arg(title.isEmpty() ? key : title, base.authority());
                 discovered_.insert(key, target);
             }
