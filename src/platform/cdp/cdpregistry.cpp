@@ -218,8 +218,10 @@ void NodeLaunch::start()
         CdpRegistry::instance().dropLaunch(this);
     });
     QTimer::singleShot(kStartTimeoutMs, this, [this] {
-        if (!announced_ && !failed_ && !target_) {
-            fail(QStringLiteral("Node.js did not open its inspector in time"));
+        // A script that waits for a debugger which never got to it would wait for ever.
+        if (!announced_ && !failed_) {
+            fail(target_ ? QStringLiteral("Can't attach to Node.js in time")
+                         : QStringLiteral("Node.js did not open its inspector in time"));
             process_.kill();
         }
     });
