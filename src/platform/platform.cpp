@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/cdp/combinedmanager.h"
 #include "platform/local/hostwindows.h"
 #include "platform/local/machinedebugmanager.h"
 
@@ -22,7 +23,12 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
         ReportPlatformMessage(QStringLiteral("The machine debug manager is not available: %1").arg(why));
         return hr;
     }
-    return manager->QueryInterface(riid, ppv);
+    // Node.js processes and pages are listed beside the local script hosts.
+    ComPtr<orval::platform::cdp::CombinedDebugManager> combined;
+    const HRESULT combinedHr = orval::platform::cdp::CombinedDebugManager::Create(manager.get(), &combined);
+    if (FAILED(combinedHr))
+        return combinedHr;
+    return combined->QueryInterface(riid, ppv);
 }
 
 bool EnumThreadWindows(DWORD dwThreadId, const std::function<bool(HWND)>& callback)

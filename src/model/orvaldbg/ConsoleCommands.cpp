@@ -12,6 +12,7 @@
 #include "platform/local/remoteapplication.h"
 #include "platform/protocol/handshake.h"
 #include "util/displaytext.h"
+#include "platform/cdp/cdpregistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +78,8 @@ QString TConsoleDebugger::CmdHelp(const QString&)
     static const char* const lines[] = {
         "apps                          applications and their documents",
         "launch PATH [ARGS...]         run a script under cscript //D and stop at its start",
-        "attach N | detach | quit",
+        "launch --node PATH [ARGS...]  run a script under Node.js and stop at its start",
+        "attach N | attach HOST:PORT | detach | quit",
         "break FILE:LINE [if COND] [pass COUNT] | breaks | enable N | disable N | delete N",
         "continue | step | next | finish | until LINE | pause",
         "where | locals [NAME[.MEMBER...]] | print [--full] EXPR | set TARGET = VALUE",
@@ -111,12 +113,17 @@ QString TConsoleDebugger::CmdApps(const QString&)
 
 QString TConsoleDebugger::CmdLaunch(const QString& args)
 {
-    const QStringList words = SplitWords(args);
+    QStringList words = SplitWords(args);
+    const bool node = !words.isEmpty() && words.first() == QLatin1String("--node");
+    if (node)
+        words.removeFirst();
     if (words.isEmpty())
-        return QStringLiteral("usage: launch PATH [ARGS...]");
+        return QStringLiteral("usage: launch [--node] PATH [ARGS...]");
     const QFileInfo script(words.first());
     if (!script.exists())
         return QStringLiteral("Can't find File\"%1\".").arg(words.first());
+    if (node)
+        return LaunchNode(QDir::cleanPath(script.absoluteFilePath()), words.mid(1));
     const QString host = QDir(m_hostDirectory).filePath(QStringLiteral("cscript"));
     if (!QFileInfo(host).isExecutable())
         return QStringLiteral("cannot find the script host %1").arg(host);
@@ -152,8 +159,49 @@ QString TConsoleDebugger::CmdLaunch(const QString& args)
     return QString();
 }
 
+QString TConsoleDebugger::LaunchNode(const QString& path, const QStringList& arguments)
+{
+    if (AttachedProject())
+        StopDebugging();
+    // Node.js stands at its first statement until its application was announced; the
+    // handler of that announcement attaches and asks for the break, as for cscript.
+    SourceManager->LaunchPending = true;
+    m_launchedProject = nullptr;
+    m_stopped = false;
+    m_ended = false;
+    auto launch = orval::platform::cdp::CdpRegistry::instance().launchNode(path, arguments);
+    if (!WaitFor([&] { return m_stopped || m_ended || launch->failed(); }, m_timeoutMs) || launch->failed()) {
+        SourceManager->LaunchPending = false;
+        if (launch->failed())
+            return launch->error();
+        return m_launchedProject ? QStringLiteral("the script did not stop within the time-out")
+                                 : QStringLiteral("the script's application did not appear");
+    }
+    return QString();
+}
+
 QString TConsoleDebugger::CmdAttach(const QString& args)
 {
+    const QString endpoint = args.trimmed();
+    if (endpoint.contains(u':')) {
+        // An inspector endpoint the user typed: its Node.js debuggee is found, listed and
+        // attached.
+        const QList<TScriptProject*> before = ListedProjects();
+        orval::platform::cdp::CdpRegistry::instance().setEndpoints({endpoint});
+        TScriptProject* found = nullptr;
+        WaitFor([&] {
+            RefreshApplications();
+            for (TScriptProject* p : ListedProjects())
+                if (!before.contains(p))
+                    found = p;
+            return found != nullptr;
+        }, m_timeoutMs);
+        if (!found)
+            return QStringLiteral("no debuggee at %1").arg(endpoint);
+        AttachProject(found);
+        PrintLine(QStringLiteral("attached to %1").arg(ProjectTitle(found)));
+        return QString();
+    }
     const int n = ParsePositive(args);
     RefreshApplications();
     const QList<TScriptProject*> projects = ListedProjects();

@@ -59,6 +59,7 @@ private:
 
     // Commands; each returns an empty text on success or the error message.
     QString CmdApps(const QString& args);
+    QString LaunchNode(const QString& path, const QStringList& arguments);
     QString CmdLaunch(const QString& args);
     QString CmdAttach(const QString& args);
     QString CmdDetach(const QString& args);

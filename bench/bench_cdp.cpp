@@ -1,0 +1,193 @@
+// Round trips of a step and of an evaluation in a frame, through the DevTools protocol
+// (a real `node --inspect-brk`) beside the same through our own protocol (a real cscript
+// host running JScript), both measured at the platform interfaces the engine calls.
+// Run by hand: bench_cdp [path to cscript]  (default: next to this program).
+#include "platform/cdp/cdpregistry.h"
+#include "platform/platform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class Debugger : public ComObject<IApplicationDebugger> {
+public:
+    int breaks = 0;
+    ComPtr<IRemoteDebugApplicationThread> thread;
+    HRESULT QueryAlive() override { return S_OK; }
+    HRESULT CreateInstanceAtDebugger(REFCLSID, IUnknown*, DWORD, REFIID, ComPtr<IUnknown>*) override { return E_NOTIMPL; }
+    HRESULT onDebugOutput(const QString&) override { return S_OK; }
+    HRESULT onHandleBreakPoint(IRemoteDebugApplicationThread* t, BREAKREASON, IActiveScriptErrorDebug*) override
+    {
+        thread = t;
+        ++breaks;
+        return S_OK;
+    }
+    HRESULT onClose() override { return S_OK; }
+    HRESULT onDebuggerEvent(REFIID, IUnknown*) override { return S_OK; }
+};
+
+class Events : public ComObject<IMachineDebugManagerEvents> {
+public:
+    ComPtr<IRemoteDebugApplication> app;
+    Debugger* dbg = nullptr;
+    HRESULT onAddApplication(IRemoteDebugApplication* a, DWORD) override
+    {
+        app = a;
+        a->ConnectDebugger(dbg);
+        a->CauseBreak();
+        return S_OK;
+    }
+    HRESULT onRemoveApplication(IRemoteDebugApplication*, DWORD) override { return S_OK; }
+};
+
+class Done : public ComObject<IDebugExpressionCallBack> {
+public:
+    bool done = false;
+    HRESULT onComplete() override
+    {
+        done = true;
+        return S_OK;
+    }
+};
+
+bool waitFor(const std::function<bool()>& pred, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;
+    tick.start(50);
+    while (!pred()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Steps over and evaluates `n` times; prints the medians in milliseconds.
+void measure(const char* label, Events& events, Debugger& dbg, int n)
+{
+    std::vector<double> steps, evals;
+    for (int i = 0; i < n; ++i) {
+        const int before = dbg.breaks;
+        QElapsedTimer t;
+        t.start();
+        events.app->ResumeFromBreakPoint(dbg.thread.get(), BREAKRESUMEACTION_STEP_OVER,
+                                         ERRORRESUMEACTION_AbortCallAndReturnErrorToCaller);
+        if (!waitFor([&] { return dbg.breaks > before; })) {
+            std::fprintf(stderr, "%s: step %d did not stop\n", label, i);
+            return;
+        }
+        steps.push_back(t.nsecsElapsed() / 1e6);
+    }
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        ComPtr<IEnumDebugStackFrames> frames;
+        dbg.thread->EnumStackFrames(&frames);
+        DebugStackFrameDescriptor d;
+        ULONG fetched = 0;
+        frames->Next(1, &d, &fetched);
+        ComPtr<IDebugExpressionContext> context = ComPtr<IDebugStackFrame>(d.pdsf).query<IDebugExpressionContext>();
+        ComPtr<IDebugExpression> e;
+        context->ParseLanguageText(QStringLiteral("x + 1"), 10, QString(), DEBUG_TEXT_ISEXPRESSION | DEBUG_TEXT_RETURNVALUE, &e);
+        auto done = MakeCom<Done>();
+        e->Start(done.get());
+        if (!waitFor([&] { return done->done; })) {
+            std::fprintf(stderr, "%s: evaluation %d did not end\n", label, i);
+            return;
+        }
+        ComPtr<IDebugProperty> p;
+        HRESULT hr = S_OK;
+        e->GetResultAsDebugProperty(&hr, &p);
+        DebugPropertyInfo info;
+        p->GetPropertyInfo(DBGPROP_INFO_VALUE, 10, &info);
+        evals.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("%-28s step over: median %.2f ms   evaluation (frames + parse + start + result): median %.2f ms   (%d each)\n",
+                label, median(steps), median(evals), n);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication qapp(argc, argv);
+    const QString cscript = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath() + "/cscript";
+    QTemporaryDir dir;
+    qputenv("ORVAL_MDM_DIR", QFile::encodeName(dir.filePath("mdm")));
+    qputenv("ORVAL_REGISTRY_FILE", QFile::encodeName(dir.filePath("registry.json")));
+    const int n = 200;
+    const QByteArray loop = "var x = 0;\nfor (var i = 0; i < 100000000; i++) {\n  x = i;\n}\n";
+
+    ComPtr<IMachineDebugManager> mdm;
+    if (FAILED(CoCreateInstance(CLSID_MachineDebugManager, nullptr, CLSCTX_ALL, &mdm))) {
+        std::fprintf(stderr, "no machine debug manager\n");
+        return 1;
+    }
+    ComPtr<IConnectionPointContainer> cpc = mdm.query<IConnectionPointContainer>();
+    ComPtr<IConnectionPoint> cp;
+    cpc->FindConnectionPoint(IID_IMachineDebugManagerEvents, &cp);
+
+    {
+        auto dbg = MakeCom<Debugger>();
+        auto events = MakeCom<Events>();
+        events->dbg = dbg.get();
+        DWORD cookie = 0;
+        cp->Advise(events.get(), &cookie);
+        QFile f(dir.filePath("loop.js"));
+        f.open(QIODevice::WriteOnly);
+        f.write(loop);
+        f.close();
+        QProcess host;
+        host.start(cscript, { "//D", "//Nologo", f.fileName() });
+        if (waitFor([&] { return dbg->breaks > 0; }))
+            measure("our protocol (cscript)", *events, *dbg, n);
+        else
+            std::fprintf(stderr, "cscript did not stop\n");
+        cp->Unadvise(cookie);
+        if (events->app)
+            events->app->DisconnectDebugger();
+        events->app = nullptr;
+        host.kill();
+        host.waitForFinished();
+    }
+    {
+        auto dbg = MakeCom<Debugger>();
+        auto events = MakeCom<Events>();
+        events->dbg = dbg.get();
+        DWORD cookie = 0;
+        cp->Advise(events.get(), &cookie);
+        QFile f(dir.filePath("loop-node.js"));
+        f.open(QIODevice::WriteOnly);
+        f.write(loop);
+        f.close();
+        auto launch = orval::platform::cdp::CdpRegistry::instance().launchNode(f.fileName());
+        if (waitFor([&] { return dbg->breaks > 0 || launch->failed(); }) && !launch->failed())
+            measure("DevTools protocol (node)", *events, *dbg, n);
+        else
+            std::fprintf(stderr, "node did not stop: %s\n", qPrintable(launch->error()));
+        cp->Unadvise(cookie);
+        if (events->app)
+            events->app->DisconnectDebugger();
+        events->app = nullptr;
+        launch->process().kill();
+        launch->process().waitForFinished();
+    }
+    return 0;
+}

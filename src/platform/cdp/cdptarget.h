@@ -1,0 +1,119 @@
+// What the debugger knows of one debuggee over its DevTools connection: its scripts, its
+// pause state and the breakpoints set in it, and the sink of the connected debugger. The
+// proxies of the debuggee's objects share it, as the local proxies share their session.
+#pragma once
+
+#include "platform/cdp/cdpsession.h"
+
+#include <QSet>
+
+namespace orval::platform::cdp {
+
+class CdpApplication;
+class CdpDocument;
+class CdpExpression;
+class CdpNode;
+
+struct CdpScript {
+    QString id;
+    QString url;
+    // Runtime internals and evals have a document (frames in them must map to something)
+    // but no node: the user does not see them.
+    bool shown = true;
+    qint64 node = 0;
+    bool textLoaded = false;
+    QString text;
+    QList<qsizetype> lineStarts;
+};
+
+class CdpTarget : public std::enable_shared_from_this<CdpTarget> {
+public:
+    explicit CdpTarget(std::shared_ptr<CdpSession> session);
+    ~CdpTarget();
+
+    const std::shared_ptr<CdpSession>& session() const { return session_; }
+    bool isOpen() const { return session_ && session_->isOpen(); }
+
+    // Enables the domains and lets a process started with --inspect-brk run to its first
+    // statement. onReady runs once when the debuggee is stopped there (waitsAtStart) or at
+    // once (a debuggee found running), with its scripts listed.
+    void start(std::function<void()> onReady, bool waitsAtStart);
+
+    QString name;
+    // The debugger's sink, while one is connected.
+    ComPtr<IApplicationDebugger> debugger;
+    CdpApplication* application = nullptr;
+    std::function<void()> onClosed;
+
+    // Scripts the user sees, in the order they were parsed.
+    QList<QString> scriptOrder;
+    QHash<QString, CdpScript> scripts;
+    CdpScript* script(const QString& id);
+    // Loads the script's text once (scripts do not change); false when it cannot be read.
+    bool loadText(CdpScript* s, HRESULT* hr);
+    // Position <-> line and column, on the script's own text.
+    static qsizetype positionOf(const CdpScript& s, int line, int column);
+    static void lineColumnOf(const CdpScript& s, qsizetype position, int* line, int* column);
+
+    // Identity caches: the one live proxy of a node or document.
+    ComPtr<CdpNode> node(qint64 id);
+    ComPtr<CdpDocument> document(const QString& scriptId);
+    void forgetNode(qint64 id, CdpNode* p);
+    void forgetDocument(const QString& scriptId, CdpDocument* p);
+    QString scriptOfNode(qint64 id) const;
+    static constexpr qint64 kRootNode = 1;
+
+    // Pause state. Frames, properties and expressions carry the generation they were made
+    // in and are stale once it changed.
+    bool paused = false;
+    quint64 generation = 1;
+    QJsonArray callFrames;
+    QString pauseReason;
+    QJsonObject pauseData;
+    bool pauseHitOurBreakpoint = false;
+
+    // Breakpoints by the place they were set (script id, line, column).
+    QHash<QString, QString> breakpoints;
+    HRESULT setBreakpoint(const QString& scriptId, int line, int column, bool on);
+    void clearBreakpoints();
+
+    HRESULT resume(BREAKRESUMEACTION action);
+    HRESULT causeBreak();
+    HRESULT connectDebugger(IApplicationDebugger* sink);
+    HRESULT disconnectDebugger();
+
+    void registerExpression(CdpExpression* e) { expressions_.insert(e); }
+    void forgetExpression(CdpExpression* e) { expressions_.remove(e); }
+
+    // Caps on what a peer reports.
+    static constexpr int kMaxScripts = 20000;
+    static constexpr int kMaxFrames = 1000;
+    static constexpr qsizetype kMaxScriptChars = 32ll << 20;
+
+private:
+    void dispatch(const QString& method, const QJsonObject& params);
+    void scriptParsed(const QJsonObject& p);
+    void onPaused(const QJsonObject& p);
+    void deliverBreak();
+    void announce();
+
+    std::shared_ptr<CdpSession> session_;
+    std::function<void()> onReady_;
+    bool announced_ = false;
+    bool announcing_ = false;
+    bool breakRequested_ = false;   // CauseBreak before or while the debuggee announced itself
+    bool stepping_ = false;         // the last resume was a step
+    bool pauseAsked_ = false;       // Debugger.pause sent since the last resume
+    int contexts_ = 0;
+    int hiddenSteps_ = 0;
+    static constexpr int kMaxHiddenSteps = 1000;
+    qint64 nextNode_ = kRootNode + 1;
+    QHash<qint64, CdpNode*> nodes_;
+    QHash<QString, CdpDocument*> documents_;
+    QSet<CdpExpression*> expressions_;
+};
+
+// Whether a script URL is one the user wrote (not a runtime internal or an eval).
+bool IsUserScriptUrl(const QString& url);
+
+} // namespace orval::platform::cdp
