@@ -112,6 +112,23 @@ TEST_F(FileCommandsTest, ExportToRtfWritesTheColours)
     }
     EXPECT_GE(uses, 2);
     EXPECT_TRUE(rtf.contains("text"));
+
+    // A rich-text reader (unrtf, which the build installs) opens it: the words are there and
+    // are drawn in more than one colour.
+    const QString reader = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    ASSERT_FALSE(reader.isEmpty()) << "the rich-text reader (unrtf) is not installed";
+    QProcess unrtf;
+    unrtf.start(reader, {QStringLiteral("--html"), GuiTestDir() + QStringLiteral("/exported.RTF")});
+    ASSERT_TRUE(unrtf.waitForFinished(30000));
+    EXPECT_EQ(unrtf.exitCode(), 0) << unrtf.readAllStandardError().toStdString();
+    const QString html = QString::fromUtf8(unrtf.readAllStandardOutput());
+    for (const char* word : {"a comment", "Dim", "text"})
+        EXPECT_TRUE(html.contains(QLatin1String(word))) << word << " missing from\n" << html.toStdString();
+    QSet<QString> shown;
+    const QRegularExpression colour(QStringLiteral("color=\"?(#[0-9a-fA-F]{6})"));
+    for (auto it = colour.globalMatch(html); it.hasNext();)
+        shown << it.next().captured(1).toLower();
+    EXPECT_GE(shown.size(), 2) << html.toStdString();
 }
 
 TEST_F(FileCommandsTest, PrintsToAPdfFileWithHeaderAndFooter)
