@@ -2,6 +2,7 @@
 
 #include "engine/CustomUnit.h"
 #include "model/SourceManager.h"
+#include "platform/cdp/cdpregistry.h"
 #include "platform/protocol/handshake.h"
 #include "shell/EditorCommands.h"
 #include "shell/frmOrvaler.h"
@@ -21,6 +22,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -92,6 +94,10 @@ TOpenAndRun::TOpenAndRun(TfrmOrvaler* window) : QObject(window), window_(window)
             QStringLiteral("All Supported Files(*.html *.htm *.js *.vbs *.wsh *.wsf);;JScript (*.js);;VBScript(*.vbs);;"
                            "WSH Files (*.wsh *.wsf);;HTML Files(*.html *.htm);;*.* (*)"));
     };
+    askNodeFileName = [this] {
+        return QFileDialog::getOpenFileName(window_, QStringLiteral("Open in Node.js"), QString(),
+                                            QStringLiteral("Node.js scripts (*.js *.mjs *.cjs);;*.* (*)"));
+    };
     askSaveFileName = [this](const QString& preset) {
         return QFileDialog::getSaveFileName(window_, QStringLiteral("Save As"), preset);
     };
@@ -111,6 +117,11 @@ TOpenAndRun::TOpenAndRun(TfrmOrvaler* window) : QObject(window), window_(window)
         const QString name = askOpenFileName();
         if (!name.isEmpty())
             OpenFileOrURL(name);
+    });
+    add("OpenInNodeAction", QStringLiteral("Open in Node.js..."), {}, [this] {
+        const QString name = askNodeFileName();
+        if (!name.isEmpty())
+            OpenInNode(name);
     });
     add("OpenURLAction", QStringLiteral("Open URL..."), {}, [this] {
         if (OpenURLCombo)
@@ -187,6 +198,7 @@ void TOpenAndRun::FillFileMenu(QMenu* menu, QAction* exitAction)
     menu->clear();
     menu->addAction(a("OpenURLAction"));
     menu->addAction(a("OpenAndRunAction"));
+    menu->addAction(a("OpenInNodeAction"));
     menu->addMenu(ReopenMenu);
     menu->addSeparator();
     menu->addAction(a("SaveAsAction"));
@@ -257,8 +269,10 @@ void TOpenAndRun::OpenFileOrURL(const QString& name)
         // Relative names are relative to the program, not to the current directory.
         if (QDir::isRelativePath(name))
             path = QDir::cleanPath(programFolder() + u'/' + name);
-        if (!QFileInfo(path).isFile()) {
-            messageBox(QMessageBox::Critical, QStringLiteral("Can't find File\"%1\".").arg(path), QMessageBox::Ok);
+        if (!checkFileExists(path))
+            return;
+        if (IsNodeScript(path)) {
+            OpenInNode(path);
             return;
         }
     }
@@ -362,6 +376,75 @@ bool TOpenAndRun::StartScript(const QString& path, QString& error)
     if (auto* dock = qobject_cast<QDockWidget*>(window_->dockPanel(QStringLiteral("OutputDockPanel"))))
         window_->ShowDockPanel(dock);
     return output_->Start(host, arguments, folder, error);
+}
+
+bool TOpenAndRun::checkFileExists(const QString& path)
+{
+    if (QFileInfo(path).isFile())
+        return true;
+    messageBox(QMessageBox::Critical, QStringLiteral("Can't find File\"%1\".").arg(path), QMessageBox::Ok);
+    return false;
+}
+
+bool TOpenAndRun::IsNodeScript(const QString& path)
+{
+    return path.endsWith(QLatin1String(".mjs"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".cjs"), Qt::CaseInsensitive);
+}
+
+void TOpenAndRun::OpenInNode(const QString& path)
+{
+    if (!checkFileExists(path))
+        return;
+    if (SourceManager)
+        SourceManager->LaunchPending = true;
+    window_->OpenedFile = path;
+    QString error;
+    if (!StartNodeScript(path, error)) {
+        if (SourceManager)
+            SourceManager->LaunchPending = false;
+        messageBox(QMessageBox::Critical, QStringLiteral("Can't start the script \"%1\".\n%2").arg(path, error),
+                   QMessageBox::Ok);
+        return;
+    }
+    // A plain .js reopened from the list would go to the console host instead.
+    if (IsNodeScript(path))
+        AddToMRU(path);
+}
+
+bool TOpenAndRun::StartNodeScript(const QString& path, QString& error)
+{
+    using orval::platform::cdp::CdpRegistry;
+    using orval::platform::cdp::NodeLaunch;
+    const QString node = CdpRegistry::nodeProgram();
+    if (QStandardPaths::findExecutable(node).isEmpty() && !QFileInfo(node).isExecutable()) {
+        error = QStringLiteral("Node.js (\"%1\") is not installed.").arg(node);
+        return false;
+    }
+    // The launch reports its own failures (no inspector in time, the process ended first) only
+    // through its state: watch it until the script stands at its first statement or failed.
+    std::shared_ptr<NodeLaunch> launch = CdpRegistry::instance().launchNode(path);
+    auto* watch = new QTimer(this);
+    watch->setInterval(100);
+    QElapsedTimer started;
+    started.start();
+    connect(watch, &QTimer::timeout, this, [this, launch, watch, path, started] {
+        const bool settled = launch->failed() || launch->application() ||
+                             started.elapsed() > NodeLaunch::kStartTimeoutMs + 5000;
+        if (!settled)
+            return;
+        watch->stop();
+        watch->deleteLater();
+        if (!launch->failed())
+            return;
+        if (SourceManager)
+            SourceManager->LaunchPending = false;
+        messageBox(QMessageBox::Critical,
+                   QStringLiteral("Can't start the script \"%1\".\n%2").arg(path, launch->error()), QMessageBox::Ok);
+    });
+    watch->start();
+    showStatus(QStringLiteral("Started \"%1\" in Node.js; its output goes to the debugger's standard output.").arg(path));
+    return true;
 }
 
 void TOpenAndRun::OpenPage(const QString& address)

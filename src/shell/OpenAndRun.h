@@ -48,6 +48,13 @@ public:
     // Starts a script in the console host with debugging on: in the Output panel, or in the
     // desktop's terminal emulator when the panel asks for it. False when it did not start.
     bool StartScript(const QString& path, QString& error);
+    // Starts a script under Node.js with its inspector on the loopback; the application is
+    // attached and stopped at its first statement when it announces itself. A start that
+    // fails later (no inspector, the process ended) is reported in a message box.
+    bool StartNodeScript(const QString& path, QString& error);
+    // Open in Node.js...: any JavaScript file, run by Node.js rather than the console host.
+    void OpenInNode(const QString& path);
+    static bool IsNodeScript(const QString& path);
     // The one way pages are opened.
     void OpenPage(const QString& address);
     // The console host: "cscript" in the program's own folder.
@@ -66,6 +73,7 @@ public:
 
     // Dialog points, replaceable so tests answer without a modal loop.
     std::function<QString()> askOpenFileName;
+    std::function<QString()> askNodeFileName;
     std::function<QString(const QString& preset)> askSaveFileName;
     std::function<QString()> askRtfFileName;
     std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& text,
@@ -88,6 +96,7 @@ private:
     void printExecute();
     void exportRtfExecute();
     bool saveTo(const QString& path);
+    bool checkFileExists(const QString& path);
     QString currentTitle() const;
 
     TfrmOrvaler* window_;

@@ -228,7 +228,8 @@ TEST_F(FileCommandsTest, FileMenuAndEditBarInTheirOrder)
     QStringList items;
     for (QAction* a : file->actions())
         items << (a->isSeparator() ? QStringLiteral("/") : a->text());
-    const QStringList expected{"Open URL...", "Open File...", "Reopen File", "/", "S&ave as ...", "Close", "/",
+    // "Open in Node.js..." joins the commands that open a script.
+    const QStringList expected{"Open URL...", "Open File...", "Open in Node.js...", "Reopen File", "/", "S&ave as ...", "Close", "/",
                                "Export to &RTF", "/", "&Page Setup ...", "Print Setup...", "Preview...", "&Print", "/",
                                "E&xit"};
     EXPECT_EQ(items, expected);

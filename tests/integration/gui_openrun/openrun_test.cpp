@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStandardPaths>
 #include <QTextBlock>
 
 namespace {
@@ -313,6 +314,52 @@ TEST_F(OpenRunTest, TerminalModeStartsTheHostThroughTheTerminal)
               (QCoreApplication::applicationDirPath() + QStringLiteral("/cscript|//D|") + script + u'|').toUtf8());
     window->action("Run")->trigger();
     ASSERT_TRUE(waitFor([&] { return readFile(log).contains("t=5"); })) << readFile(log).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Node.js scripts: Open File on .mjs/.cjs and "Open in Node.js..." on any .js start the
+// script under Node.js with its inspector, attach, and stop at its first statement.
+TEST_F(OpenRunTest, NodeScriptsStopAtTheirFirstStatement)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()) << "node is not installed";
+    const QString module = writeScript(QStringLiteral("first.mjs"),
+                                       QStringLiteral("let a = 1;\nlet b = a + 1;\nconsole.log(b);\n"));
+    openFile(module);
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return stopped(); })) << "the module never stopped";
+    EXPECT_EQ(SourceManager->ExecLine(), 0);
+    ASSERT_NE(SourceManager->ActiveSource(), nullptr);
+    EXPECT_TRUE(SourceManager->ActiveSource()->UnitHandle()->FileName().endsWith(QStringLiteral("first.mjs")));
+    EXPECT_FALSE(SourceManager->LaunchPending);
+    emit run->ReopenMenu->aboutToShow();
+    ASSERT_FALSE(run->ReopenMenu->actions().isEmpty());
+    EXPECT_EQ(run->ReopenMenu->actions().first()->text(), module);
+    window->action("StopDebug")->trigger();
+
+    // A plain .js goes to Node.js only through its own command.
+    const QString plain = writeScript(QStringLiteral("plain.js"), QStringLiteral("var x = 2;\nvar y = x * 3;\n"));
+    run->askNodeFileName = [&] { return plain; };
+    run->action(QStringLiteral("OpenInNodeAction"))->trigger();
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return stopped(); })) << "the script never stopped";
+    EXPECT_EQ(SourceManager->ExecLine(), 0);
+    EXPECT_TRUE(SourceManager->ActiveSource()->UnitHandle()->FileName().endsWith(QStringLiteral("plain.js")));
+    window->action("StopDebug")->trigger();
+}
+
+TEST_F(OpenRunTest, NodeThatCannotStartIsReported)
+{
+    const QString module = writeScript(QStringLiteral("never.mjs"), QStringLiteral("let a = 1;\n"));
+    qputenv("ORVAL_NODE", (GuiTestDir() + QStringLiteral("/missing/node")).toUtf8());
+    openFile(module);
+    qunsetenv("ORVAL_NODE");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Can't start the script \"%1\".").arg(module)))
+        << boxes.first().toStdString();
+    EXPECT_FALSE(SourceManager->LaunchPending) << "a later stranger would be attached";
 }
 
 } // namespace
