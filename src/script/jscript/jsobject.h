@@ -79,6 +79,7 @@ public:
 
 protected:
     bool canPut(Interp& I, JsString* key);
+    void destroy() noexcept override;
 
 private:
     void rebuildIndex();
@@ -226,6 +227,9 @@ public:
     std::vector<std::pair<JsString*, Value>> extras;
     // The function whose call this is (for the debugger's frames and `arguments`).
     Ref<JsObject> callee;
+
+    // Drops what it holds and returns it to the pool (or frees it); called once its count is 0.
+    void recycle() noexcept;
 
 protected:
     void destroy() noexcept override;
