@@ -494,7 +494,24 @@ Env* Env::make(Kind k, Env* parent)
     return new Env(k, parent);
 }
 
+namespace {
+
+void deleteObject(JsObject* o) { delete o; }
+void recycleEnv(Env* e) { e->recycle(); }
+
+} // namespace
+
+void JsObject::destroy() noexcept
+{
+    releaseWithoutDeepRecursion<JsObject, deleteObject>(this);
+}
+
 void Env::destroy() noexcept
+{
+    releaseWithoutDeepRecursion<Env, recycleEnv>(this);
+}
+
+void Env::recycle() noexcept
 {
     if (linkedArguments) {
         linkedArguments->unlink();

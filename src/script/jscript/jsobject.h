@@ -79,6 +79,7 @@ public:
 
 protected:
     bool canPut(Interp& I, JsString* key);
+    void destroy() noexcept override;
 
 private:
     void rebuildIndex();
@@ -245,6 +246,9 @@ public:
     // The function whose call this is (for the debugger's frames and `arguments`).
     Ref<JsObject> callee;
     JsArguments* linkedArguments = nullptr; // reads and writes the parameters in vars
+
+    // Drops what it holds and returns it to the pool (or frees it); called once its count is 0.
+    void recycle() noexcept;
 
 protected:
     void destroy() noexcept override;

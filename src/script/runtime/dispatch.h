@@ -51,6 +51,13 @@ public:
     // What a debugger shows as this object's members. Must not run script code or change
     // any state: only fields and properties that are pure reads.
     virtual std::vector<InspectMember> inspect();
+
+protected:
+    // A chain of host objects (dictionaries holding dictionaries) is freed link by link.
+    void destroy() noexcept override { releaseWithoutDeepRecursion<Dispatch, deleteDispatch>(this); }
+
+private:
+    static void deleteDispatch(Dispatch* d) { delete d; }
 };
 
 } // namespace orval::script

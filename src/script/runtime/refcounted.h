@@ -4,6 +4,7 @@
 // a plain int: deterministic destruction (VBScript's Class_Terminate) at the cost of nothing.
 
 #include <utility>
+#include <vector>
 
 namespace orval::script {
 
@@ -29,6 +30,31 @@ protected:
 private:
     int refs_ = 0;
 };
+
+// Freeing the head of a long chain (a linked list of objects, nested arrays, closures each
+// holding the last) would recurse once per link on the machine stack. Called from destroy():
+// past a small depth, what is to be freed waits in a queue that the outermost release works
+// through.
+template <class T, void (*Free)(T*)>
+void releaseWithoutDeepRecursion(T* self) noexcept
+{
+    static thread_local int depth = 0;
+    static thread_local std::vector<T*> pending;
+    if (depth > 32) {
+        pending.push_back(self);
+        return;
+    }
+    ++depth;
+    Free(self);
+    if (depth == 1) {
+        while (!pending.empty()) {
+            T* next = pending.back();
+            pending.pop_back();
+            Free(next);
+        }
+    }
+    --depth;
+}
 
 template <class T>
 class Ref {

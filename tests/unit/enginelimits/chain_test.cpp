@@ -226,3 +226,40 @@ TEST(EngineChains, DebuggerEvaluationOfALongChainReportsAnError)
 }
 
 } // namespace
+
+namespace {
+
+// A host object that holds the next one, like a dictionary holding a dictionary.
+class Link : public Dispatch {
+public:
+    QString typeName() const override { return QStringLiteral("Link"); }
+    Variant invoke(const QString&, unsigned, std::vector<Variant>&) override { return Variant(); }
+    Ref<Dispatch> next;
+};
+
+TEST(EngineChains, LongChainsOfObjectsAreFreedWithoutRecursion)
+{
+    Host js(true);
+    ScriptError e;
+    QThread* t = QThread::create([&] {
+        e = js.run(QStringLiteral("var h = null, a = [], f = null;\n"
+                                  "for (var i = 0; i < 200000; i++) { h = {n: h}; a = [a]; f = (function (g) { return function () { return g; }; })(f); }\n"
+                                  "h = null; a = null; f = null;\nOut.Put('freed');"));
+        Ref<Dispatch> head;
+        for (int i = 0; i < 200000; ++i) {
+            Ref<Link> l(new Link);
+            l->next = head;
+            head = l;
+        }
+        head = nullptr;
+        js.out->lines << QStringLiteral("host objects freed");
+    });
+    t->setStackSize(512 * 1024);
+    t->start();
+    ASSERT_TRUE(t->wait());
+    delete t;
+    EXPECT_EQ(e.number, 0) << e.description.toStdString();
+    EXPECT_EQ(js.out->lines, (QStringList{QStringLiteral("freed"), QStringLiteral("host objects freed")}));
+}
+
+} // namespace
