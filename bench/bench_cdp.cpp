@@ -2,6 +2,7 @@
 // (a real `node --inspect-brk`) beside the same through our own protocol (a real cscript
 // host running JScript), both measured at the platform interfaces the engine calls.
 // Run by hand: bench_cdp [path to cscript]  (default: next to this program).
+#include "BenchPlatform.h"
 #include "platform/cdp/cdpregistry.h"
 #include "platform/platform.h"
 
@@ -18,36 +19,7 @@
 
 namespace {
 
-class Debugger : public ComObject<IApplicationDebugger> {
-public:
-    int breaks = 0;
-    ComPtr<IRemoteDebugApplicationThread> thread;
-    HRESULT QueryAlive() override { return S_OK; }
-    HRESULT CreateInstanceAtDebugger(REFCLSID, IUnknown*, DWORD, REFIID, ComPtr<IUnknown>*) override { return E_NOTIMPL; }
-    HRESULT onDebugOutput(const QString&) override { return S_OK; }
-    HRESULT onHandleBreakPoint(IRemoteDebugApplicationThread* t, BREAKREASON, IActiveScriptErrorDebug*) override
-    {
-        thread = t;
-        ++breaks;
-        return S_OK;
-    }
-    HRESULT onClose() override { return S_OK; }
-    HRESULT onDebuggerEvent(REFIID, IUnknown*) override { return S_OK; }
-};
 
-class Events : public ComObject<IMachineDebugManagerEvents> {
-public:
-    ComPtr<IRemoteDebugApplication> app;
-    Debugger* dbg = nullptr;
-    HRESULT onAddApplication(IRemoteDebugApplication* a, DWORD) override
-    {
-        app = a;
-        a->ConnectDebugger(dbg);
-        a->CauseBreak();
-        return S_OK;
-    }
-    HRESULT onRemoveApplication(IRemoteDebugApplication*, DWORD) override { return S_OK; }
-};
 
 class Done : public ComObject<IDebugExpressionCallBack> {
 public:
@@ -61,26 +33,12 @@ public:
 
 bool waitFor(const std::function<bool()>& pred, int ms = 15000)
 {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(50);
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return benchWaitFor(pred, ms);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Steps over and evaluates `n` times; prints the medians in milliseconds.
-void measure(const char* label, Events& events, Debugger& dbg, int n)
+void measure(const char* label, BenchEvents& events, BenchDebugger& dbg, int n)
 {
     std::vector<double> steps, evals;
     for (int i = 0; i < n; ++i) {
@@ -145,8 +103,8 @@ int main(int argc, char** argv)
     cpc->FindConnectionPoint(IID_IMachineDebugManagerEvents, &cp);
 
     {
-        auto dbg = MakeCom<Debugger>();
-        auto events = MakeCom<Events>();
+        auto dbg = MakeCom<BenchDebugger>();
+        auto events = MakeCom<BenchEvents>();
         events->dbg = dbg.get();
         DWORD cookie = 0;
         cp->Advise(events.get(), &cookie);
@@ -168,8 +126,8 @@ int main(int argc, char** argv)
         host.waitForFinished();
     }
     {
-        auto dbg = MakeCom<Debugger>();
-        auto events = MakeCom<Events>();
+        auto dbg = MakeCom<BenchDebugger>();
+        auto events = MakeCom<BenchEvents>();
         events->dbg = dbg.get();
         DWORD cookie = 0;
         cp->Advise(events.get(), &cookie);

@@ -1,6 +1,7 @@
 // Debugger-side latencies of the local debugging platform against a real cscript host:
 // request round trip, CauseBreak to the break event, and steps per second.
 // Run by hand: bench_platform [path to cscript]  (default: next to this program).
+#include "BenchPlatform.h"
 #include "platform/local/session.h"
 #include "platform/platform.h"
 
@@ -18,58 +19,13 @@
 
 namespace {
 
-class Debugger : public ComObject<IApplicationDebugger> {
-public:
-    int breaks = 0;
-    ComPtr<IRemoteDebugApplicationThread> thread;
-    HRESULT QueryAlive() override { return S_OK; }
-    HRESULT CreateInstanceAtDebugger(REFCLSID, IUnknown*, DWORD, REFIID, ComPtr<IUnknown>*) override { return E_NOTIMPL; }
-    HRESULT onDebugOutput(const QString&) override { return S_OK; }
-    HRESULT onHandleBreakPoint(IRemoteDebugApplicationThread* t, BREAKREASON, IActiveScriptErrorDebug*) override
-    {
-        thread = t;
-        ++breaks;
-        return S_OK;
-    }
-    HRESULT onClose() override { return S_OK; }
-    HRESULT onDebuggerEvent(REFIID, IUnknown*) override { return S_OK; }
-};
 
-class Events : public ComObject<IMachineDebugManagerEvents> {
-public:
-    ComPtr<IRemoteDebugApplication> app;
-    Debugger* dbg = nullptr;
-    HRESULT onAddApplication(IRemoteDebugApplication* a, DWORD) override
-    {
-        app = a;
-        a->ConnectDebugger(dbg);
-        a->CauseBreak();
-        return S_OK;
-    }
-    HRESULT onRemoveApplication(IRemoteDebugApplication*, DWORD) override { return S_OK; }
-};
 
-// Waits the way a UI event loop does: blocked until something arrives, not spinning (a
-// spinning waiter would take a core from the host's threads on a small machine).
 bool waitFor(const std::function<bool()>& pred, int ms = 10000)
 {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(50);
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return benchWaitFor(pred, ms);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 } // namespace
 
@@ -86,8 +42,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no machine debug manager\n");
         return 1;
     }
-    auto dbg = MakeCom<Debugger>();
-    auto events = MakeCom<Events>();
+    auto dbg = MakeCom<BenchDebugger>();
+    auto events = MakeCom<BenchEvents>();
     events->dbg = dbg.get();
     ComPtr<IConnectionPoint> cp;
     mdm.query<IConnectionPointContainer>()->FindConnectionPoint(IID_IMachineDebugManagerEvents, &cp);

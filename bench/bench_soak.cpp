@@ -3,6 +3,7 @@
 // arbitrary requests and reconnects whenever the host drops it. Reports the resident
 // memory of both processes as the steps go, and the slowest steps.
 // Run by hand: bench_soak [steps (default 100000)] [path to cscript] [nofuzz]
+#include "BenchPlatform.h"
 #include "platform/local/session.h"
 #include "platform/platform.h"
 #include "platform/protocol/framedconnection.h"
@@ -30,50 +31,11 @@ namespace {
 
 namespace proto = orval::protocol;
 
-class Debugger : public ComObject<IApplicationDebugger> {
-public:
-    int breaks = 0;
-    ComPtr<IRemoteDebugApplicationThread> thread;
-    HRESULT QueryAlive() override { return S_OK; }
-    HRESULT CreateInstanceAtDebugger(REFCLSID, IUnknown*, DWORD, REFIID, ComPtr<IUnknown>*) override { return E_NOTIMPL; }
-    HRESULT onDebugOutput(const QString&) override { return S_OK; }
-    HRESULT onHandleBreakPoint(IRemoteDebugApplicationThread* t, BREAKREASON, IActiveScriptErrorDebug*) override
-    {
-        thread = t;
-        ++breaks;
-        return S_OK;
-    }
-    HRESULT onClose() override { return S_OK; }
-    HRESULT onDebuggerEvent(REFIID, IUnknown*) override { return S_OK; }
-};
 
-class Events : public ComObject<IMachineDebugManagerEvents> {
-public:
-    ComPtr<IRemoteDebugApplication> app;
-    QString socket;
-    Debugger* dbg = nullptr;
-    HRESULT onAddApplication(IRemoteDebugApplication* a, DWORD) override
-    {
-        app = a;
-        a->ConnectDebugger(dbg);
-        a->CauseBreak();
-        return S_OK;
-    }
-    HRESULT onRemoveApplication(IRemoteDebugApplication*, DWORD) override { return S_OK; }
-};
 
 bool waitFor(const std::function<bool()>& pred, int ms = 10000)
 {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
-    tick.start(50);
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return benchWaitFor(pred, ms);
 }
 
 long rssKb(qint64 pid)
@@ -168,8 +130,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no machine debug manager\n");
         return 1;
     }
-    auto dbg = MakeCom<Debugger>();
-    auto events = MakeCom<Events>();
+    auto dbg = MakeCom<BenchDebugger>();
+    auto events = MakeCom<BenchEvents>();
     events->dbg = dbg.get();
     ComPtr<IConnectionPoint> cp;
     mdm.query<IConnectionPointContainer>()->FindConnectionPoint(IID_IMachineDebugManagerEvents, &cp);

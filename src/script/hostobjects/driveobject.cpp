@@ -69,9 +69,9 @@ std::vector<QStorageInfo> mounted()
     return out;
 }
 
-QString cleanSpec(const QString& spec)
+QString cleanDrivePath(const QString& drive)
 {
-    QString path = fspath::toNative(spec);
+    QString path = fspath::toNative(drive);
     if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path = QDir::cleanPath(path);
     return path;
@@ -168,15 +168,15 @@ QString driveName(const QString& path)
     return info.isValid() ? info.rootPath() : QStringLiteral("/");
 }
 
-bool exists(const QString& spec)
+bool exists(const QString& drive)
 {
-    const QString path = cleanSpec(spec);
+    const QString path = cleanDrivePath(drive);
     return !path.isEmpty() && isMountPoint(path);
 }
 
-Ref<Dispatch> get(const QString& spec)
+Ref<Dispatch> get(const QString& drive)
 {
-    const QString path = cleanSpec(spec);
+    const QString path = cleanDrivePath(drive);
     if (path.isEmpty())
         raise(kDeviceUnavailable, QStringLiteral("Device unavailable"));
     if (isMountPoint(path))

@@ -24,11 +24,11 @@ namespace drives {
 // The mount point of the file system that holds `path` (an absolute path; the part that
 // exists decides); "" for a relative path. A Windows drive name ("C:\x") gives "C:".
 QString driveName(const QString& path);
-// True when `spec` is a mount point of the Drives collection, or the path of one.
-bool exists(const QString& spec);
+// True when `drive` is a mount point of the Drives collection, or the path of one.
+bool exists(const QString& drive);
 // The Drive for a mount point; "" or a drive letter that does not exist here raises 68
 // "Device unavailable", a path that is not a mount point 5.
-Ref<Dispatch> get(const QString& spec);
+Ref<Dispatch> get(const QString& drive);
 // The Drive holding `path` (File.Drive, Folder.Drive).
 Ref<Dispatch> holding(const QString& path);
 Variant collection();

@@ -1,5 +1,6 @@
 #include "ui/dialogs/frmBreakPointProp.h"
 
+#include "ui/dialogs/DialogButtons.h"
 #include "engine/CustomUnit.h"
 #include "engine/ScriptProject.h"
 #include "model/SourceManager.h"
@@ -74,18 +75,8 @@ TfrmBreakPointProp::TfrmBreakPointProp(QWidget* parent) : QDialog(parent)
     }
     form->addRow(QString(), chkEnabled);
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = MakeOkCancelRow(this, btnOk, btnCancel);
     connect(btnOk, &QPushButton::clicked, this, &TfrmBreakPointProp::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PropPanel);
     layout->addLayout(buttons);

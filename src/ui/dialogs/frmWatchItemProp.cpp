@@ -1,5 +1,6 @@
 #include "ui/dialogs/frmWatchItemProp.h"
 
+#include "ui/dialogs/DialogButtons.h"
 #include "engine/FormatSuffix.h"
 #include "model/SourceManager.h"
 #include "model/WatchItems.h"
@@ -85,18 +86,8 @@ TfrmWatchItemProp::TfrmWatchItemProp(QWidget* parent) : QDialog(parent)
     digitsRow->addWidget(chkEnabled);
     form->addRow(digitsLabel, digitsRow);
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = MakeOkCancelRow(this, btnOk, btnCancel);
     connect(btnOk, &QPushButton::clicked, this, &TfrmWatchItemProp::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(rgFormat);
