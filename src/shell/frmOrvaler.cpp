@@ -34,6 +34,7 @@
 #include "shell/OpenAndRun.h"
 #include "shell/Desktops.h"
 #include "shell/EditorOptions.h"
+#include "shell/KeyMapping.h"
 #include "ui/windows/frmOutput.h"
 
 #include <QAction>
@@ -87,6 +88,9 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     createOpenAndRun();
     Desktops = new TDesktops(this);
     EditorOptionsCommand = new TEditorOptionsCommand(this);
+    // Every command exists by now; the scheme gives them their keys and hints.
+    KeyMappings = new TKeyMappingSchemes(this);
+    KeyMappings->LoadKeyMappingScheme();
     ApplyDefaultLayout();
     UpdateCaption(QString());
 
@@ -174,6 +178,8 @@ void TfrmOrvaler::SetCurrentEditor(TSyntaxMemo* editor)
 {
     if (CurrentEditor.data() == editor)
         return;
+    if (editor && KeyMappings)
+        editor->SetKeyMapping(KeyMappings->SyntKeyMapping1);
     CurrentEditor = editor;
     ApplyEditorOptionsOnce(editor);
     try {
@@ -322,6 +328,8 @@ void TfrmOrvaler::HandleSourceNotification(TSourceManager*, TDebuggerSource* sou
             frame->BindCommands(action(QStringLiteral("ToggleBreakPointAction")), action(QStringLiteral("RunToCursor")),
                                 action(QStringLiteral("AddSourceWatch")), action(QStringLiteral("Evaluate")),
                                 action(QStringLiteral("CodeExplorerAction")));
+        if (shown && KeyMappings)
+            KeyMappings->ApplyToFrame(shown);
         UpdateCaption(source && source->UnitHandle() ? source->UnitHandle()->FileName() : QString());
     } else if (event == seSourceClosed) {
         SetCurrentEditor(nullptr);

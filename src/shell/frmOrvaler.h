@@ -33,6 +33,7 @@ class THostSettingsMenu;
 class TfrmOutput;
 class TDesktops;
 class TEditorOptionsCommand;
+class TKeyMappingSchemes;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -124,6 +125,8 @@ public:
     TDesktops* Desktops = nullptr;
     // "&Editor Options": the options every source editor receives.
     TEditorOptionsCommand* EditorOptionsCommand = nullptr;
+    // The key-mapping schemes, "Customize..." and the shared key mapping of all editors.
+    TKeyMappingSchemes* KeyMappings = nullptr;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;

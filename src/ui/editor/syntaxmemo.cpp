@@ -1,6 +1,7 @@
 #include "ui/editor/syntaxmemo.h"
 
 #include "ui/editor/gutterglyphs.h"
+#include "ui/editor/keymapping.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -282,6 +283,19 @@ bool TSyntaxMemo::PrepareSyncEdit(QKeyEvent *e) {
     SendScintilla(Sci::SCI_ADDSELECTION, p, p);
   SendScintilla(Sci::SCI_SETMAINSELECTION, 0);
   return true;
+}
+
+void TSyntaxMemo::SetKeyMapping(TSyntKeyMapping *mapping) { FKeyMapping = mapping; }
+
+TSyntKeyMapping *TSyntaxMemo::KeyMapping() const { return FKeyMapping.data(); }
+
+bool TSyntaxMemo::event(QEvent *e) {
+  // The editor claims every key it has a binding for before shortcuts are looked at; a key
+  // that the mapping gives to a command must reach that command instead.
+  if (e->type() == QEvent::ShortcutOverride && FKeyMapping &&
+      FKeyMapping->Reserves(ShortCutFromKeyEvent(static_cast<QKeyEvent *>(e))))
+    return QAbstractScrollArea::event(e);
+  return QsciScintilla::event(e);
 }
 
 void TSyntaxMemo::keyPressEvent(QKeyEvent *e) {

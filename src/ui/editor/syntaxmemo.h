@@ -9,7 +9,10 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QPair>
+#include <QPointer>
 #include <QVariantMap>
+
+class TSyntKeyMapping;
 
 class TSyntaxMemo : public QsciScintilla {
   Q_OBJECT
@@ -69,6 +72,11 @@ public:
   void SetHintDelay(int ms);
   int HintDelay() const { return FHintDelay; }
 
+  // The shared key mapping: a key that it gives to a command is left to the command's
+  // shortcut instead of being taken by the editor's own key bindings.
+  void SetKeyMapping(TSyntKeyMapping *mapping);
+  TSyntKeyMapping *KeyMapping() const;
+
   // options without an effect of their own in this editor are kept so they read back as applied
   QVariantMap &StoredOptions() { return FStoredOptions; }
 
@@ -86,6 +94,7 @@ protected:
   void paintEvent(QPaintEvent *e) override;
   void contextMenuEvent(QContextMenuEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
+  bool event(QEvent *e) override;
 
 private:
   void OnDwellStart(int position, int x, int y);
@@ -96,4 +105,5 @@ private:
   bool FAnalysisDirty = true;
   int FHintDelay = 500;
   QVariantMap FStoredOptions;
+  QPointer<TSyntKeyMapping> FKeyMapping;
 };
