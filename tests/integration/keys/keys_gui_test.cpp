@@ -312,12 +312,12 @@ TEST_F(KeyMappingTest, MappedKeyIsNotTakenByTheEditorsOwnBindings)
     const QString before = editor->text();
     QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(editor->text(), before);
+    EXPECT_EQ(editor->text().toStdString(), before.toStdString());
     EXPECT_EQ(editor->CaretLine(), 5);
 
     // The editor keeps its plain editing keys: Ctrl+A still selects everything.
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(editor->selectedText(), before);
+    EXPECT_EQ(editor->selectedText().toStdString(), before.toStdString());
 }
 
 } // namespace
