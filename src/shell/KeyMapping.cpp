@@ -59,6 +59,15 @@ const std::vector<TDebuggerCommandDef>& DebuggerCommandDefs()
         {-9969, "Print Setup...", "Print Setup...", nullptr, "PrintSetupAction"},
         {-9968, "Print Preview...", "Print Preview...", nullptr, "ecPreview"},
         {-9967, "Print...", "Print...", nullptr, "ecPrint"},
+        // The window's other commands, so that every command can be given a key of the user's.
+        {-9966, "Help", "Help", "F1", "HelpAction", true},
+        {-9965, "Open File...", "Open File...", nullptr, "OpenAndRunAction", true},
+        {-9964, "Open URL...", "Open URL...", nullptr, "OpenURLAction", true},
+        {-9963, "Open in Node.js...", "Open in Node.js...", nullptr, "OpenInNodeAction", true},
+        {-9962, "Debugger Options", "Debugger Options", nullptr, "EnvironmentOptions", true},
+        {-9961, "Editor Options", "Editor Options", nullptr, "EditorOptionsAction", true},
+        {-9960, "About", "About ...", nullptr, "About", true},
+        {-9959, "Exit", "Exit", nullptr, "ExitAction", true},
     };
     return defs;
 }
@@ -243,21 +252,23 @@ QAction* TKeyMappingSchemes::commandAction(const char* name) const
 
 void TKeyMappingSchemes::ApplyCommandShortcuts()
 {
-    auto apply = [this](int command, const char* actionName) {
+    auto apply = [this](int command, const char* actionName, bool keepsHint) {
         QAction* action = commandAction(actionName);
         const TEditorCommandEntry* entry = FindEditorCommand(command);
         if (!action || !entry)
             return;
-        action->setToolTip(entry->Description);
-        action->setStatusTip(entry->Description);
+        if (!keepsHint) {
+            action->setToolTip(entry->Description);
+            action->setStatusTip(entry->Description);
+        }
         int first, second;
         SyntKeyMapping1->ShortCutsOf(command, first, second);
         applyShortCuts(action, first, second);
     };
     for (const TDebuggerCommandDef& def : DebuggerCommandDefs())
-        apply(def.Command, def.ActionName);
+        apply(def.Command, def.ActionName, def.KeepsHint);
     for (auto [command, name] : EditorCommandActions)
-        apply(command, name);
+        apply(command, name, false);
     for (TECSyntaxMemoFrame* frame : window_->findChildren<TECSyntaxMemoFrame*>())
         ApplyToFrame(frame);
 }

@@ -25,6 +25,8 @@ struct TDebuggerCommandDef {
     const char* Description;
     const char* DefaultKey;
     const char* ActionName;
+    // The command keeps its own hint; only its keys follow the mapping.
+    bool KeepsHint = false;
 };
 const std::vector<TDebuggerCommandDef>& DebuggerCommandDefs();
 // Adds the debugger's commands to the editor command table.

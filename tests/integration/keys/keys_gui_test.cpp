@@ -14,7 +14,11 @@
 #include "util/registry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QHelpEvent>
+#include <QToolBar>
+#include <QToolTip>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -190,6 +194,13 @@ TEST_F(KeyMappingTest, SchemesGiveTheirKeysToTheCommands)
         EXPECT_EQ(key(r.command), QString::fromLatin1(r.vsnet)) << r.command;
     // The Debug menu carries Step Into under an item of its own, which follows the command.
     EXPECT_EQ(debugMenuKey("StepIntoMenuItem"), QStringLiteral("F11"));
+    // A tool bar button names the command's key in its tool tip.
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("DebugWindowBar"));
+    QWidget* button = bar->widgetForAction(window->action("CodeExplorerAction"));
+    ASSERT_NE(button, nullptr);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(button, &tip);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("view code explorer (Ctrl+Alt+T)"));
 
     schemes()->EclipseKeyMappingAction->trigger();
     EXPECT_EQ(registryValue(QStringLiteral("scheme")), QStringLiteral("eclipse"));
@@ -209,6 +220,10 @@ TEST_F(KeyMappingTest, SchemesGiveTheirKeysToTheCommands)
 TEST_F(KeyMappingTest, ConflictIsNamedAndCancelKeepsEverything)
 {
     customize([](TKeyMappingDialog& dialog) {
+        // Every command is listed, those outside the debugger's own too.
+        ASSERT_NE(dialog.ItemOf(-9966), nullptr);
+        EXPECT_EQ(dialog.ItemOf(-9966)->text(0), QStringLiteral("Help"));
+        EXPECT_EQ(dialog.ItemOf(-9966)->text(1), QStringLiteral("F1"));
         press(dialog, -9999, Qt::Key_F5);
         EXPECT_EQ(dialog.edKey->text(), QStringLiteral("F5"));
         EXPECT_TRUE(dialog.lbConflict->text().contains(QStringLiteral("\"Toggle Break Point\"")))
@@ -314,6 +329,10 @@ TEST_F(KeyMappingTest, MappedKeyIsNotTakenByTheEditorsOwnBindings)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(editor->text().toStdString(), before.toStdString());
     EXPECT_EQ(editor->CaretLine(), 5);
+
+    // The frame's own menu shows the scheme's keys as well.
+    EXPECT_EQ(activeFrame()->ecIndent1->shortcut().toString(), QStringLiteral("Ctrl+Alt+Left"));
+    EXPECT_EQ(activeFrame()->ecUnindent1->shortcut().toString(), QStringLiteral("Ctrl+Alt+Right"));
 
     // The editor keeps its plain editing keys: Ctrl+A still selects everything.
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
