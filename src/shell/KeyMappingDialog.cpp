@@ -9,6 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int CommandRole = Qt::UserRole;
 
@@ -93,7 +95,10 @@ TKeyMappingDialog::TKeyMappingDialog(const TSyntKeyMapping& mapping, QWidget* pa
     lvCommands->setRootIsDecorated(false);
     lvCommands->setUniformRowHeights(true);
     lvCommands->setAllColumnsShowFocus(true);
+    lvCommands->header()->setStretchLastSection(false);
     lvCommands->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvCommands->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    lvCommands->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
 
     auto* keyLabel = new QLabel(QStringLiteral("&New shortcut:"), this);
     edKey = new TKeyCaptureEdit(this);
@@ -145,7 +150,13 @@ TKeyMappingDialog::TKeyMappingDialog(const TSyntKeyMapping& mapping, QWidget* pa
 void TKeyMappingDialog::fill()
 {
     lvCommands->clear();
-    for (const TEditorCommandEntry& e : EditorCommandTable()) {
+    // The debugger's commands (negative numbers) before the editor's, each part in table order.
+    std::vector<const TEditorCommandEntry*> entries;
+    for (const TEditorCommandEntry& e : EditorCommandTable())
+        entries.push_back(&e);
+    std::stable_partition(entries.begin(), entries.end(), [](const TEditorCommandEntry* e) { return e->Command < 0; });
+    for (const TEditorCommandEntry* entry : entries) {
+        const TEditorCommandEntry& e = *entry;
         auto* item = new QTreeWidgetItem(lvCommands);
         item->setText(0, commandName(e));
         item->setData(0, CommandRole, e.Command);
