@@ -325,7 +325,13 @@ bool TKeyMappingSchemes::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::ToolTip)
         return false;
     auto* button = qobject_cast<QToolButton*>(watched);
-    if (!button || !qobject_cast<QToolBar*>(button->parentWidget()) || button->window() != window_)
+    if (!button || !qobject_cast<QToolBar*>(button->parentWidget()))
+        return false;
+    // A floating tool bar is a window of its own but still one of ours.
+    bool ours = false;
+    for (QWidget* w = button; w && !ours; w = w->parentWidget())
+        ours = w == window_;
+    if (!ours)
         return false;
     QAction* action = button->defaultAction();
     if (!action || action->shortcut().isEmpty())

@@ -82,6 +82,17 @@ TEST(KeyMappingText, ParsesAndWritesTheTextForm)
     EXPECT_EQ(ShortCutText(vs.ShortCutOf(-9986)), QStringLiteral("Ctrl+Alt+N")); // no entry: the default
     EXPECT_EQ(ShortCutText(0x2077), QStringLiteral("Shift+F8"));
     EXPECT_EQ(ShortCutText(0xC04E), QStringLiteral("Ctrl+Alt+N"));
+    // Every key code the program knows reads back as the same code, with any modifiers.
+    int known = 0;
+    for (int vk = 1; vk <= 0xFF; ++vk)
+        for (int mods : {0, 0x2000, 0x4000, 0x8000, 0xE000}) {
+            const QKeySequence key = KeyFromShortCut(vk | mods);
+            if (key.isEmpty())
+                continue;
+            ++known;
+            EXPECT_EQ(ShortCutFromKey(key[0]), vk | mods) << std::hex << (vk | mods);
+        }
+    EXPECT_GE(known, 5 * (26 + 10 + 24));
     TSyntKeyMapping eclipse;
     eclipse.SetText(kEclipseText);
     EXPECT_EQ(ShortCutText(eclipse.ShortCutOf(350)), QStringLiteral("Ctrl+Alt+Left"));
