@@ -261,6 +261,37 @@ TEST_F(KeyMappingTest, ConflictIsNamedAndCancelKeepsEverything)
     EXPECT_EQ(registryValue(QStringLiteral("scheme-delphi")), QStringLiteral("(-9991;0;0)(-9999;74;0)"));
 }
 
+TEST_F(KeyMappingTest, KeyFieldTakesCombinationsAndLetsTheKeyboardLeave)
+{
+    customize([](TKeyMappingDialog& dialog) {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(dialog.SelectCommand(-9999));
+        dialog.edKey->setFocus();
+        ASSERT_TRUE(waitFor([&] { return dialog.edKey->hasFocus(); }));
+        // Alt+A is the Assign button's mnemonic; in the field it is a key to capture, and
+        // the F5 captured before it is not assigned.
+        QTest::keyClick(dialog.edKey, Qt::Key_F5);
+        ASSERT_TRUE(dialog.btAssign->isEnabled());
+        QTest::keyClick(dialog.edKey, Qt::Key_A, Qt::AltModifier);
+        EXPECT_EQ(dialog.edKey->text(), QStringLiteral("Alt+A"));
+        EXPECT_EQ(dialog.ItemOf(-9999)->text(1), QStringLiteral("F9"));
+        EXPECT_EQ(dialog.ItemOf(-9991)->text(1), QStringLiteral("F5"));
+        QTest::keyClick(dialog.edKey, Qt::Key_Backspace);
+        EXPECT_EQ(dialog.edKey->ShortCut(), 0);
+        // Plain Tab moves on instead of being captured.
+        QTest::keyClick(dialog.edKey, Qt::Key_Tab);
+        EXPECT_FALSE(dialog.edKey->hasFocus());
+        EXPECT_EQ(dialog.edKey->ShortCut(), 0);
+        // Remove takes every key of the command.
+        dialog.btRemove->click();
+        EXPECT_EQ(dialog.ItemOf(-9999)->text(1), QString());
+        ok(dialog);
+    });
+    EXPECT_EQ(key("Run"), QString());
+    EXPECT_EQ(registryValue(QStringLiteral("scheme-delphi")), QStringLiteral("(-9999;0;0)"));
+}
+
 TEST_F(KeyMappingTest, CustomisedKeySurvivesSchemeSwitchAndRestart)
 {
     schemes()->VSNetKeyMappingAction->trigger();
