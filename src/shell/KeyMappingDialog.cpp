@@ -114,6 +114,10 @@ TKeyMappingDialog::TKeyMappingDialog(const TSyntKeyMapping& mapping, QWidget* pa
     btAssign->setObjectName(QStringLiteral("btAssign"));
     btAssign->setAccessibleName(QStringLiteral("Assign"));
     btAssign->setAutoDefault(false);
+    btAssignSecond = new QPushButton(QStringLiteral("As &second"), this);
+    btAssignSecond->setObjectName(QStringLiteral("btAssignSecond"));
+    btAssignSecond->setAccessibleName(QStringLiteral("Assign as second shortcut"));
+    btAssignSecond->setAutoDefault(false);
     btRemove = new QPushButton(QStringLiteral("&Remove"), this);
     btRemove->setObjectName(QStringLiteral("btRemove"));
     btRemove->setAccessibleName(QStringLiteral("Remove"));
@@ -125,8 +129,9 @@ TKeyMappingDialog::TKeyMappingDialog(const TSyntKeyMapping& mapping, QWidget* pa
     keyRow->addWidget(keyLabel, 0, 0);
     keyRow->addWidget(edKey, 0, 1);
     keyRow->addWidget(btAssign, 0, 2);
-    keyRow->addWidget(btRemove, 0, 3);
-    keyRow->addWidget(lbConflict, 1, 1, 1, 3);
+    keyRow->addWidget(btAssignSecond, 0, 3);
+    keyRow->addWidget(btRemove, 0, 4);
+    keyRow->addWidget(lbConflict, 1, 1, 1, 4);
     keyRow->setColumnStretch(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lvCommands, 1);
@@ -138,7 +143,8 @@ TKeyMappingDialog::TKeyMappingDialog(const TSyntKeyMapping& mapping, QWidget* pa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(lvCommands, &QTreeWidget::currentItemChanged, this, [this] { updateState(); });
     connect(edKey, &TKeyCaptureEdit::ShortCutChanged, this, [this] { updateState(); });
-    connect(btAssign, &QPushButton::clicked, this, &TKeyMappingDialog::assign);
+    connect(btAssign, &QPushButton::clicked, this, [this] { assign(false); });
+    connect(btAssignSecond, &QPushButton::clicked, this, [this] { assign(true); });
     connect(btRemove, &QPushButton::clicked, this, &TKeyMappingDialog::remove);
 
     fill();
@@ -203,6 +209,7 @@ void TKeyMappingDialog::updateState()
     if (command)
         working_.ShortCutsOf(command, first, second);
     btAssign->setEnabled(command && key && key != first && key != second);
+    btAssignSecond->setEnabled(btAssign->isEnabled());
     btRemove->setEnabled(command && (first || second));
     QString conflict;
     if (key) {
@@ -217,7 +224,7 @@ void TKeyMappingDialog::updateState()
     lbConflict->setText(conflict);
 }
 
-void TKeyMappingDialog::assign()
+void TKeyMappingDialog::assign(bool asSecond)
 {
     const int command = SelectedCommand();
     const int key = edKey->ShortCut();
@@ -234,8 +241,12 @@ void TKeyMappingDialog::assign()
     }
     int first, second;
     working_.ShortCutsOf(command, first, second);
-    if (first != key && second != key)
-        working_.SetShortCuts(command, key, second);
+    if (first != key && second != key) {
+        if (asSecond)
+            working_.SetShortCuts(command, first, key);
+        else
+            working_.SetShortCuts(command, key, second);
+    }
     if (QTreeWidgetItem* item = ItemOf(command))
         refreshRow(item);
     updateState();

@@ -49,13 +49,15 @@ public:
     TKeyCaptureEdit* edKey = nullptr;
     QLabel* lbConflict = nullptr;
     QPushButton* btAssign = nullptr;
+    QPushButton* btAssignSecond = nullptr;
     QPushButton* btRemove = nullptr;
 
 private:
     void fill();
     void refreshRow(QTreeWidgetItem* item) const;
     void updateState();
-    void assign();
+    // Gives the captured key to the selected command as its first or its second shortcut.
+    void assign(bool second);
     void remove();
 
     TSyntKeyMapping working_;

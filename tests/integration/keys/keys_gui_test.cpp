@@ -259,6 +259,20 @@ TEST_F(KeyMappingTest, ConflictIsNamedAndCancelKeepsEverything)
     EXPECT_EQ(key("Run"), QStringLiteral("F5"));
     EXPECT_EQ(key("ToggleBreakPointAction"), QString());
     EXPECT_EQ(registryValue(QStringLiteral("scheme-delphi")), QStringLiteral("(-9991;0;0)(-9999;74;0)"));
+
+    // A second key works beside the first; the menu shows the first.
+    customize([](TKeyMappingDialog& dialog) {
+        press(dialog, -9991, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+        dialog.btAssign->click();
+        press(dialog, -9991, Qt::Key_F12);
+        dialog.btAssignSecond->click();
+        EXPECT_EQ(dialog.ItemOf(-9991)->text(2), QStringLiteral("F12"));
+        ok(dialog);
+    });
+    QAction* toggle = window->action("ToggleBreakPointAction");
+    EXPECT_EQ(toggle->shortcut().toString(), QStringLiteral("Ctrl+Shift+B"));
+    EXPECT_EQ(toggle->shortcuts().value(1).toString(), QStringLiteral("F12"));
+    EXPECT_EQ(registryValue(QStringLiteral("scheme-delphi")), QStringLiteral("(-9991;6042;7B)(-9999;74;0)"));
 }
 
 TEST_F(KeyMappingTest, KeyFieldTakesCombinationsAndLetsTheKeyboardLeave)
