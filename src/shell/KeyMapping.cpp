@@ -1,6 +1,9 @@
 #include "shell/KeyMapping.h"
 
+#include "shell/EditorCommands.h"
 #include "shell/KeyMappingDialog.h"
+#include "shell/OpenAndRun.h"
+#include "ui/windows/frmOutput.h"
 #include "shell/frmOrvaler.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/keymapping.h"
@@ -247,7 +250,18 @@ void TKeyMappingSchemes::GetSchemeDefaults(QString& name, QString& builtInText) 
 
 QAction* TKeyMappingSchemes::commandAction(const char* name) const
 {
-    return window_->findChild<QAction*>(QString::fromLatin1(name));
+    // The window's own command lists first: tool windows have commands of the same names
+    // (the watch window's AddSourceWatch, ...), which keep their own keys.
+    const QString n = QString::fromLatin1(name);
+    if (QAction* a = window_->action(n))
+        return a;
+    if (TEditorCommands* editing = window_->EditorCommands())
+        if (QAction* a = editing->action(n))
+            return a;
+    if (window_->OpenAndRun)
+        if (QAction* a = window_->OpenAndRun->action(n))
+            return a;
+    return window_->findChild<QAction*>(n, Qt::FindDirectChildrenOnly);
 }
 
 void TKeyMappingSchemes::ApplyCommandShortcuts()
