@@ -299,6 +299,12 @@ bool TSyntaxMemo::event(QEvent *e) {
 }
 
 void TSyntaxMemo::keyPressEvent(QKeyEvent *e) {
+  // A command's key reaches the editor only when the command cannot run now (disabled); it
+  // must not fall back to what the editor would do with it (Ctrl+L would cut the line).
+  if (FKeyMapping && FKeyMapping->Reserves(ShortCutFromKeyEvent(e))) {
+    e->accept();
+    return;
+  }
   const bool synced = PrepareSyncEdit(e);
   QsciScintilla::keyPressEvent(e);
   if (synced) {

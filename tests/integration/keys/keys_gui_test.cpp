@@ -386,6 +386,20 @@ TEST_F(KeyMappingTest, MappedKeyIsNotTakenByTheEditorsOwnBindings)
     EXPECT_EQ(editor->text().toStdString(), before.toStdString());
     EXPECT_EQ(editor->CaretLine(), 5);
 
+    // A key given to a command that cannot run now does nothing: Run is disabled while the
+    // script runs, and Ctrl+L given to it neither cuts the line nor goes to a line.
+    customize([](TKeyMappingDialog& dialog) {
+        press(dialog, -9999, Qt::Key_L, Qt::ControlModifier);
+        dialog.btAssign->click();
+        ok(dialog);
+    });
+    ASSERT_EQ(key("Run"), QStringLiteral("Ctrl+L"));
+    ASSERT_FALSE(window->action("Run")->isEnabled());
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(editor->text().toStdString(), before.toStdString());
+
     // The frame's own menu shows the scheme's keys as well.
     EXPECT_EQ(activeFrame()->ecIndent1->shortcut().toString(), QStringLiteral("Ctrl+Alt+Left"));
     EXPECT_EQ(activeFrame()->ecUnindent1->shortcut().toString(), QStringLiteral("Ctrl+Alt+Right"));
