@@ -174,6 +174,23 @@ TEST_F(KeyMappingTest, DefaultSchemeAtFirstStart)
                                   QStringLiteral("Customize...")}));
 }
 
+TEST_F(KeyMappingTest, UnwritableSettingsLeaveTheDesignedKeys)
+{
+    // A settings file below a regular file cannot be created: the key cannot be opened.
+    const QByteArray saved = qgetenv("ORVAL_REGISTRY_FILE");
+    const QString blocker = writeTestFile(QStringLiteral("not-a-folder"), "x");
+    qputenv("ORVAL_REGISTRY_FILE", (blocker + QStringLiteral("/registry.json")).toUtf8());
+    window.reset();
+    openWindow();
+    EXPECT_TRUE(schemes()->DelphiKeyMappingAction->isChecked());
+    EXPECT_EQ(key("Run"), QStringLiteral("F9"));
+    EXPECT_EQ(key("ToggleBreakPointAction"), QStringLiteral("F5"));
+    // Choosing a scheme then sets the mapping from an empty text: every command its default.
+    schemes()->VSNetKeyMappingAction->trigger();
+    EXPECT_EQ(key("Run"), QStringLiteral("F9"));
+    qputenv("ORVAL_REGISTRY_FILE", saved);
+}
+
 TEST_F(KeyMappingTest, SchemesGiveTheirKeysToTheCommands)
 {
     struct Row {
