@@ -33,6 +33,7 @@ class THostSettingsMenu;
 class TfrmOutput;
 class TDesktops;
 class TEditorOptionsCommand;
+class TAutoHide;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -124,6 +125,8 @@ public:
     TDesktops* Desktops = nullptr;
     // "&Editor Options": the options every source editor receives.
     TEditorOptionsCommand* EditorOptionsCommand = nullptr;
+    // Tool panels unpinned to tabs on the window's edges.
+    TAutoHide* AutoHide = nullptr;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
