@@ -137,11 +137,12 @@ void TAutoHideTab::leaveEvent(QEvent* event)
 
 void TAutoHideTab::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu(this);
+    event->accept();
+    // Pinning from this menu deletes the tab while the menu runs: the menu must not be its child.
+    QMenu menu;
     menu.setAccessibleName(dock_->windowTitle());
     menu.addAction(autoHide_);
     menu.exec(event->globalPos());
-    event->accept();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -370,12 +371,14 @@ void TAutoHide::PinPanel(QDockWidget* dock, bool show)
     if (e->client)
         dock->setWidget(e->client);
     dock->setProperty(kClientProperty, QVariant());
-    // The tab's tool bar action owns the tab; removing it frees both.
+    // The tab's tool bar action owns the tab; both go once the event that pinned the panel
+    // (perhaps the tab's own menu) is over.
     if (TAutoHideSideBar* bar = SideBar(e->edge))
         for (QAction* a : bar->actions())
             if (bar->widgetForAction(a) == e->tab) {
+                e->tab->disconnect(this);
                 bar->removeAction(a);
-                delete a;
+                a->deleteLater();
                 break;
             }
     e->tab = nullptr;

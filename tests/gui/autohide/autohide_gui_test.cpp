@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QContextMenuEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -228,6 +230,65 @@ TEST_F(AutoHideTest, AutoHiddenPanelsSurviveADesktopRoundTrip)
     EXPECT_FALSE(autoHide()->SideBar(Qt::RightDockWidgetArea)->isVisible());
     EXPECT_FALSE(autoHide()->SideBar(Qt::BottomDockWidgetArea)->isVisible());
     EXPECT_EQ(autoHide()->SaveState(), QString());
+}
+
+// Opens the context menu of `w` as a right click does and picks the entry `text`; returns the
+// menu's entries.
+QStringList pickFromContextMenu(QWidget* w, const QString& text)
+{
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            entries << a->text();
+            if (a->text() == text)
+                chosen = a;
+        }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w, &event);
+    QCoreApplication::processEvents();
+    return entries;
+}
+
+TEST_F(AutoHideTest, ContextMenusOfTheCaptionAndTheTabPinAndUnpin)
+{
+    QDockWidget* locals = dock("LocalVariablesDockPanel");
+    EXPECT_EQ(pickFromContextMenu(locals->titleBarWidget(), QStringLiteral("Auto Hide")),
+              (QStringList{"Auto Hide", "Float", "Close"}));
+    ASSERT_TRUE(autoHide()->IsAutoHidden(locals));
+    QAbstractButton* tab = tabOn(Qt::BottomDockWidgetArea, QStringLiteral("Local Variables"));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(pickFromContextMenu(tab, QStringLiteral("Auto Hide")), QStringList{"Auto Hide"});
+    EXPECT_FALSE(autoHide()->IsAutoHidden(locals));
+    EXPECT_TRUE(locals->isVisible());
+    EXPECT_TRUE(window->tabifiedDockWidgets(locals).contains(dock("WatchListDockPanel")));
+}
+
+TEST_F(AutoHideTest, DamagedStoredAutoHideEntriesAreSkipped)
+{
+    saveDesktop(QStringLiteral("Odd"));
+    // A panel that does not exist, an unknown edge, a size that is no number, a field
+    // missing: only the sound entry takes effect, the size falling back to the panel's own.
+    TRegistry::writeString(RegHive::CurrentUser, kDesktops + QStringLiteral("\\Odd\\docking"), QStringLiteral("AutoHide"),
+                           QStringLiteral("NoSuchPanel,left,200;WatchListDockPanel,middle,100;"
+                                          "CallStackDockPanel,bottom,abc;CodeExplorerPanel,right;;"));
+    chooseDesktop(QStringLiteral("Odd"));
+    EXPECT_TRUE(autoHide()->IsAutoHidden(dock("CallStackDockPanel")));
+    EXPECT_EQ(autoHide()->EdgeOf(dock("CallStackDockPanel")), Qt::BottomDockWidgetArea);
+    for (const char* name : {"WatchListDockPanel", "CodeExplorerPanel", "RunningScriptsDockPanel"})
+        EXPECT_FALSE(autoHide()->IsAutoHidden(dock(name))) << name;
+    QAbstractButton* tab = tabOn(Qt::BottomDockWidgetArea, QStringLiteral("Call Stack"));
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return autoHide()->IsFullyOut(dock("CallStackDockPanel")); }, 10000));
+    EXPECT_GE(autoHide()->PopupOf(dock("CallStackDockPanel"))->height(), 40);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "ui/windows/frmEvaluate.h"
 #include "ui/windows/frmOutput.h"
 #include "ui/windows/frmViewScripts.h"
+#include "util/registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -281,6 +282,17 @@ TEST_F(CommandsTest, EveryCommandInEveryState)
     EXPECT_EQ(runModal([&] { window->Desktops->DeleteDeskTopAction->trigger(); }), QStringLiteral("Delete Saved Desktop"));
     EXPECT_FALSE(runModal([&] { window->findChild<QAction*>(QStringLiteral("OpenAndRunAction"))->trigger(); }).isEmpty())
         << "Open File... opened no dialog";
+    // A host setting switch: checked, and the hosts' setting says so.
+    QAction* other = window->findChild<QAction*>(QStringLiteral("DisableScriptDebuggerAction"));
+    ASSERT_TRUE(other);
+    other->trigger();
+    EXPECT_TRUE(other->isChecked());
+    const QString ieMain = QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main");
+    EXPECT_EQ(TRegistry::readString(RegHive::CurrentUser, ieMain, QStringLiteral("Disable Script Debugger")),
+              QStringLiteral("yes"));
+    other->trigger(); // the host below must offer its script again
+    EXPECT_EQ(TRegistry::readString(RegHive::CurrentUser, ieMain, QStringLiteral("Disable Script Debugger")),
+              QStringLiteral("no"));
 
     // ---- Running: attached to a script that runs.
     const QString script = writeScript(QStringLiteral("commands.vbs"), QString::fromLatin1(kScript));
@@ -355,9 +367,18 @@ TEST_F(CommandsTest, EveryCommandInEveryState)
     run("CauseBreak");
     EXPECT_FALSE(action("CauseBreak")->isChecked());
 
-    // Stop Debugging: detached, no breakpoint and no source left, the script runs on.
+    // Close (Ctrl+F4) closes the source tab; paused with no tab open, Run to Cursor is off.
     focusEditor(3);
-    run("StopDebug");
+    QTest::keySequence(activeFrame()->ScriptText, QKeySequence(Qt::CTRL | Qt::Key_F4));
+    EXPECT_EQ(SourceManager->SourceCount(), 0);
+    EXPECT_TRUE(SourceManager->InBreak());
+    EXPECT_TRUE(waitFor([&] { return !action("RunToCursor")->isEnabled(); }, 3000));
+    EXPECT_TRUE(action("Run")->isEnabled());
+
+    // Stop Debugging: detached, no breakpoint and no source left, the script runs on.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keySequence(window.get(), command("StopDebug").keys);
     EXPECT_EQ(DebuggerHub->Project(), nullptr);
     EXPECT_EQ(SourceManager->BreakPoints()->Count(), 0);
     EXPECT_EQ(SourceManager->SourceCount(), 0);
