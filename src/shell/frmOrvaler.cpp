@@ -706,7 +706,8 @@ void TfrmOrvaler::createMenus()
     for (const char* n : {"RunningScripts", "CodeExplorerAction", "ViewBreakPoints", "CallStack",
                           "ViewWatches", "LocalVariablesAction", "CommandWindowAction"})
         windows->addAction(a(n));
-    auto* evaluateItem = debug->addAction(QStringLiteral("E&valuate/Modify"));
+    // The Debug Windows submenu ends with the Evaluate command under a caption of its own.
+    auto* evaluateItem = windows->addAction(QStringLiteral("E&valuate/Modify"));
     evaluateItem->setObjectName(QStringLiteral("EvaluateMenuItem"));
     evaluateItem->setShortcutContext(Qt::WidgetShortcut);
     syncProxy(evaluateItem, a("Evaluate"));

@@ -183,6 +183,15 @@ TEST_F(AutoHideTest, RestingThePointerOnATabSlidesThePanelOut)
     QTest::mouseMove(tab);
     ASSERT_TRUE(waitFor([&] { return autoHide()->IsFullyOut(stack) && focusIn(window->CallStackForm); }, 10000))
         << "hovering the tab did not slide the panel out";
+
+    // Esc closes the call stack window: the emptied panel goes back in, and its View command
+    // makes the window again and slides it out with it.
+    TAutoHidePopup* popup = autoHide()->PopupOf(stack);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !popup->isVisible(); }, 10000)) << "an empty panel stayed out";
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    ASSERT_TRUE(waitFor([&] { return autoHide()->IsFullyOut(stack) && window->CallStackForm &&
+                                     window->CallStackForm->isVisible() && focusIn(window->CallStackForm); }, 10000));
 }
 
 TEST_F(AutoHideTest, AutoHiddenPanelsSurviveADesktopRoundTrip)

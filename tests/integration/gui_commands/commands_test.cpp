@@ -158,9 +158,7 @@ protected:
         poll.start();
         start();
         poll.stop();
-        // As the window manager does when a dialog closes: the main window is active again.
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        reactivate();
         return caption;
     }
     void checkEnabled(State state)
@@ -174,6 +172,29 @@ protected:
             }
             EXPECT_EQ(action(c.name)->isEnabled(), expected) << c.name << " while " << stateName(state);
         }
+        // The Debug menu shows two commands under captions of their own; they follow them.
+        for (auto [caption, name] : {std::pair{"&Step Into", "StepInto"}, std::pair{"E&valuate/Modify", "Evaluate"}}) {
+            QAction* item = menuItem(QString::fromLatin1(caption));
+            ASSERT_TRUE(item) << caption;
+            EXPECT_EQ(item->isEnabled(), enabledIn(command(name).group, state)) << caption << " while " << stateName(state);
+        }
+    }
+    // As the window manager does when another window closes: the main window is active again.
+    void reactivate()
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    QAction* menuItem(const QString& caption) const
+    {
+        auto* debug = window->menuBar()->findChild<QMenu*>(QStringLiteral("DebugMenu"));
+        QList<QMenu*> menus{debug};
+        menus += debug->findChildren<QMenu*>();
+        for (QMenu* m : menus)
+            for (QAction* a : m->actions())
+                if (a->text() == caption && !a->menu())
+                    return a;
+        return nullptr;
     }
     bool focusIn(QWidget* w) const
     {
@@ -244,20 +265,11 @@ TEST_F(CommandsTest, CaptionsHintsKeysAndMenus)
             for (QAction* w : a->menu()->actions())
                 inWindows << w->text();
     }
-    items.removeAll(QStringLiteral("E&valuate/Modify"));
-    inWindows.removeAll(QStringLiteral("E&valuate/Modify"));
     EXPECT_EQ(items, (QStringList{"&Auto Break", "&Run/Resume", "Break at Next Statement", "&Step Over", "&Step Into",
                                   "Step out", "Run to &Cursor", "S&how Execution Point", "Stop Debugging",
                                   "Add &Watch at Cursor", "Add &Breakpoint", "Debug Windows"}));
     EXPECT_EQ(inWindows, (QStringList{"&Running Scripts", "Code Explorer", "&Breakpoints", "&Call Stack", "&Watches",
-                                      "Local Variables", "Command Window"}));
-    bool evaluateItem = false;
-    for (QMenu* m : debug->findChildren<QMenu*>())
-        for (QAction* a : m->actions())
-            evaluateItem = evaluateItem || a->text() == QStringLiteral("E&valuate/Modify");
-    for (QAction* a : debug->actions())
-        evaluateItem = evaluateItem || a->text() == QStringLiteral("E&valuate/Modify");
-    EXPECT_TRUE(evaluateItem);
+                                      "Local Variables", "Command Window", "E&valuate/Modify"}));
     for (QMenu* m : window->menuBar()->findChildren<QMenu*>())
         for (QAction* a : m->actions())
             EXPECT_NE(a, action("ToggleBreakPointAction")) << "in the menu " << m->title().toStdString();
@@ -354,6 +366,12 @@ TEST_F(CommandsTest, EveryCommandInEveryState)
     run("Evaluate");
     ASSERT_TRUE(waitFor([&] { return window->EvaluateForm && window->EvaluateForm->isVisible(); }, 5000));
     window->EvaluateForm->close();
+    reactivate();
+    menuItem(QStringLiteral("E&valuate/Modify"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return window->EvaluateForm && window->EvaluateForm->isVisible(); }, 5000))
+        << "the menu's Evaluate/Modify";
+    window->EvaluateForm->close();
+    reactivate();
 
     focusEditor(5, 4);
     EXPECT_EQ(runModal([&] { run("AddSourceWatch"); }, true), QStringLiteral("Watch Properties"));
@@ -376,8 +394,7 @@ TEST_F(CommandsTest, EveryCommandInEveryState)
     EXPECT_TRUE(action("Run")->isEnabled());
 
     // Stop Debugging: detached, no breakpoint and no source left, the script runs on.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    reactivate();
     QTest::keySequence(window.get(), command("StopDebug").keys);
     EXPECT_EQ(DebuggerHub->Project(), nullptr);
     EXPECT_EQ(SourceManager->BreakPoints()->Count(), 0);
