@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -550,12 +549,15 @@ QString TAutoHide::SaveState() const
 {
     QStringList parts;
     // In the order of the tabs on each bar, so a restored bar reads the same.
-    for (TAutoHideSideBar* bar : bars_)
+    for (Qt::DockWidgetArea edge : {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea,
+                                    Qt::BottomDockWidgetArea}) {
+        TAutoHideSideBar* bar = SideBar(edge);
         for (QAction* a : bar->actions())
             if (auto* tab = qobject_cast<TAutoHideTab*>(bar->widgetForAction(a)))
                 for (Entry* e : entries_)
                     if (e->tab == tab)
                         parts << QStringLiteral("%1,%2,%3").arg(e->dock->objectName(), edgeName(e->edge)).arg(e->size);
+    }
     return parts.join(u';');
 }
 
