@@ -275,6 +275,61 @@ TEST_F(CommandsTest, CaptionsHintsKeysAndMenus)
             EXPECT_NE(a, action("ToggleBreakPointAction")) << "in the menu " << m->title().toStdString();
 }
 
+TEST_F(CommandsTest, EditorCommandCaptionsAndKeys)
+{
+    using K = QKeySequence;
+    std::vector<std::pair<QString, QKeySequence>> table = {
+        {"&Undo", K(Qt::CTRL | Qt::Key_Z)},
+        {"&Redo", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {"&Copy", K(Qt::CTRL | Qt::Key_C)},
+        {"Cu&t", K(Qt::CTRL | Qt::Key_X)},
+        {"&Paste", K(Qt::CTRL | Qt::Key_V)},
+        {"&Clear", K(Qt::CTRL | Qt::Key_Delete)},
+        {"Copy As RTF", K()},
+        {"Select &All", K(Qt::CTRL | Qt::Key_A)},
+        {"&Indent", K(Qt::CTRL | Qt::Key_Tab)},
+        {"&Unindent", K(Qt::SHIFT | Qt::Key_Tab)},
+        {"&Ascending", K()},
+        {"&Descending", K()},
+        {"Comment Lines", K()},
+        {"Uncomment Lines", K()},
+        {"Drop marker", K(Qt::ALT | Qt::Key_Home)},
+        {"Collect marker", K(Qt::ALT | Qt::Key_End)},
+        {"Swap marker", K(Qt::SHIFT | Qt::ALT | Qt::Key_Home)},
+        {"Jump to matching bracket", K(Qt::CTRL | Qt::Key_BracketLeft)},
+        {"&Find...", K(Qt::CTRL | Qt::Key_F)},
+        {"Search Again", K(Qt::Key_F3)},
+        {"Search Prior", K(Qt::SHIFT | Qt::Key_F3)},
+        {"&Replace ...", K(Qt::CTRL | Qt::Key_R)},
+        {"Find Current Word Next", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)},
+        {"Find Current Word Prior", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)},
+        {"Go to Line Number", K(Qt::ALT | Qt::Key_G)},
+        {"Show non printed", K()},
+        {"Word wrap", K()},
+        {"Full Expand", K()},
+        {"Full Collapse", K()},
+        {"Collapse Selection", K()},
+        {"Toggle Collapse", K(Qt::CTRL | Qt::Key_Equal)},
+        {"Export to &RTF", K()},
+        {"&Page Setup ...", K()},
+        {"Preview...", K()},
+        {"&Print", K()},
+    };
+    for (int n = 0; n <= 9; ++n) {
+        table.push_back({QStringLiteral("Toggle Bookmark %1").arg(n), K(Qt::CTRL | Qt::SHIFT | (Qt::Key_0 + n))});
+        table.push_back({QStringLiteral("Goto Bookmark %1").arg(n), K(Qt::CTRL | (Qt::Key_0 + n))});
+    }
+    const QList<QAction*> all = window->findChildren<QAction*>();
+    for (const auto& [caption, keys] : table) {
+        QAction* found = nullptr;
+        for (QAction* a : all)
+            if (a->text() == caption && !a->menu())
+                found = a;
+        ASSERT_NE(found, nullptr) << caption.toStdString();
+        EXPECT_EQ(found->shortcut(), keys) << caption.toStdString() << ": " << found->shortcut().toString().toStdString();
+    }
+}
+
 TEST_F(CommandsTest, EveryCommandInEveryState)
 {
     // ---- Detached: nothing to run or stop; the windows, Auto Break and the dialogs work.
