@@ -270,7 +270,10 @@ void TAutoHide::AddPanel(QDockWidget* dock)
             }
         }
     });
-    dock->setTitleBarWidget(new TDockTitleBar(dock, e->action));
+    auto* group = new QAction(QStringLiteral("Auto Hide Tab Group"), dock);
+    group->setObjectName(dock->objectName() + QStringLiteral("AutoHideGroupAction"));
+    connect(group, &QAction::triggered, this, [this, dock] { AutoHideGroup(dock); });
+    dock->setTitleBarWidget(new TDockTitleBar(dock, e->action, group));
     dock->installEventFilter(this);
 }
 
@@ -357,6 +360,21 @@ bool TAutoHide::AutoHidePanel(QDockWidget* dock, Qt::DockWidgetArea edge, int si
     changing_ = false;
     updateBars();
     return true;
+}
+
+void TAutoHide::AutoHideGroup(QDockWidget* dock)
+{
+    if (!entryOf(dock) || dock->isFloating() || !dock->isVisible())
+        return;
+    const Qt::DockWidgetArea edge = window_->dockWidgetArea(dock);
+    if (edge == Qt::NoDockWidgetArea)
+        return;
+    const int size = isVertical(edge) ? dock->width() : dock->height();
+    QList<QDockWidget*> group = window_->tabifiedDockWidgets(dock);
+    group.prepend(dock);
+    for (QDockWidget* d : group)
+        if (!d->isHidden() && !IsAutoHidden(d))
+            AutoHidePanel(d, edge, size);
 }
 
 void TAutoHide::PinPanel(QDockWidget* dock, bool show)

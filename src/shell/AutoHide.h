@@ -97,6 +97,8 @@ public:
     // Unpins a docked panel; false when it floats or is not docked anywhere. A hidden panel
     // (a restored desktop) is taken as it is and goes to `edge`.
     bool AutoHidePanel(QDockWidget* dock, Qt::DockWidgetArea edge = Qt::NoDockWidgetArea, int size = 0);
+    // Unpins the panel and every open panel of its tab group, each to a tab of its own.
+    void AutoHideGroup(QDockWidget* dock);
     // Docks it again in the place it left; `show` false leaves it closed there.
     void PinPanel(QDockWidget* dock, bool show = true);
     bool IsAutoHidden(QDockWidget* dock) const;

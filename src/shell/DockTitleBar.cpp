@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,8 +58,8 @@ QIcon PinIcon()
     return icon;
 }
 
-TDockTitleBar::TDockTitleBar(QDockWidget* dock, QAction* autoHideAction)
-    : QWidget(dock), dock_(dock), autoHide_(autoHideAction)
+TDockTitleBar::TDockTitleBar(QDockWidget* dock, QAction* autoHideAction, QAction* autoHideGroupAction)
+    : QWidget(dock), dock_(dock), autoHide_(autoHideAction), autoHideGroup_(autoHideGroupAction)
 {
     setObjectName(dock->objectName() + QStringLiteral("TitleBar"));
     auto* layout = new QHBoxLayout(this);
@@ -128,6 +129,13 @@ void TDockTitleBar::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     menu.setAccessibleName(dock_->windowTitle());
     menu.addAction(autoHide_);
+    if (auto* window = qobject_cast<QMainWindow*>(dock_->parentWidget()); autoHideGroup_ && window &&
+                                                                         !dock_->isFloating())
+        for (QDockWidget* other : window->tabifiedDockWidgets(dock_))
+            if (!other->isHidden()) {
+                menu.addAction(autoHideGroup_);
+                break;
+            }
     if (!FloatButton->isHidden())
         menu.addAction(dock_->isFloating() ? QStringLiteral("Dock") : QStringLiteral("Float"), dock_,
                        [d = dock_] { d->setFloating(!d->isFloating()); });

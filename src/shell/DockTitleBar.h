@@ -16,7 +16,8 @@ QIcon PinIcon();
 class TDockTitleBar : public QWidget {
     Q_OBJECT
 public:
-    TDockTitleBar(QDockWidget* dock, QAction* autoHideAction);
+    // `autoHideGroupAction`, when given, is offered in the menu while the panel shares a tab group.
+    TDockTitleBar(QDockWidget* dock, QAction* autoHideAction, QAction* autoHideGroupAction = nullptr);
 
     QToolButton* PinButton = nullptr;
     QToolButton* FloatButton = nullptr;
@@ -34,4 +35,5 @@ private:
 
     QDockWidget* dock_;
     QAction* autoHide_;
+    QAction* autoHideGroup_;
 };

@@ -270,7 +270,7 @@ TEST_F(AutoHideTest, ContextMenusOfTheCaptionAndTheTabPinAndUnpin)
 {
     QDockWidget* locals = dock("LocalVariablesDockPanel");
     EXPECT_EQ(pickFromContextMenu(locals->titleBarWidget(), QStringLiteral("Auto Hide")),
-              (QStringList{"Auto Hide", "Float", "Close"}));
+              (QStringList{"Auto Hide", "Auto Hide Tab Group", "Float", "Close"}));
     ASSERT_TRUE(autoHide()->IsAutoHidden(locals));
     QAbstractButton* tab = tabOn(Qt::BottomDockWidgetArea, QStringLiteral("Local Variables"));
     ASSERT_TRUE(tab);
@@ -278,6 +278,36 @@ TEST_F(AutoHideTest, ContextMenusOfTheCaptionAndTheTabPinAndUnpin)
     EXPECT_FALSE(autoHide()->IsAutoHidden(locals));
     EXPECT_TRUE(locals->isVisible());
     EXPECT_TRUE(window->tabifiedDockWidgets(locals).contains(dock("WatchListDockPanel")));
+}
+
+TEST_F(AutoHideTest, ATabGroupAutoHidesTogetherAndEachPinsBackIntoIt)
+{
+    QDockWidget* stack = dock("CallStackDockPanel");
+    const QStringList captions{"Call Stack", "Command Window", "Breakpoints List", "Output"};
+    EXPECT_EQ(pickFromContextMenu(stack->titleBarWidget(), QStringLiteral("Auto Hide Tab Group")),
+              (QStringList{"Auto Hide", "Auto Hide Tab Group", "Float", "Close"}));
+    for (const QString& caption : captions)
+        EXPECT_TRUE(tabOn(Qt::BottomDockWidgetArea, caption)) << caption.toStdString();
+    EXPECT_FALSE(dock("CommandWindowDockPanel")->isVisible());
+    EXPECT_TRUE(dock("LocalVariablesDockPanel")->isVisible());
+
+    // Back one after the other: the group comes back where it was, the first beside the locals.
+    for (const char* name : {"CommandWindowDockPanel", "CallStackDockPanel"}) {
+        QDockWidget* panel = dock(name);
+        QTest::mouseClick(tabOn(Qt::BottomDockWidgetArea, panel->windowTitle()), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return autoHide()->IsFullyOut(panel); }, 10000)) << name;
+        clickPin(panel);
+        EXPECT_TRUE(panel->isVisible()) << name;
+        EXPECT_EQ(window->dockWidgetArea(panel), Qt::BottomDockWidgetArea) << name;
+    }
+    EXPECT_TRUE(window->tabifiedDockWidgets(stack).contains(dock("CommandWindowDockPanel")));
+    EXPECT_GT(stack->geometry().left(), dock("LocalVariablesDockPanel")->geometry().right());
+    EXPECT_TRUE(tabOn(Qt::BottomDockWidgetArea, QStringLiteral("Output")));
+    // A panel left alone in its place offers no group.
+    QDockWidget* explorer = dock("CodeExplorerPanel");
+    clickPin(dock("RunningScriptsDockPanel"));
+    EXPECT_EQ(pickFromContextMenu(explorer->titleBarWidget(), QString()),
+              (QStringList{"Auto Hide", "Float", "Close"}));
 }
 
 TEST_F(AutoHideTest, DamagedStoredAutoHideEntriesAreSkipped)
