@@ -1,5 +1,6 @@
 #include "shell/Desktops.h"
 
+#include "shell/AutoHide.h"
 #include "shell/frmOrvaler.h"
 #include "ui/editor/syntaxmemo.h"
 #include "ui/windows/frmSelectScript.h"
@@ -66,7 +67,8 @@ void loadBars(const QString& name, QMainWindow* window)
     if (!bar.exists())
         return;
     for (QToolBar* toolBar : window->findChildren<QToolBar*>())
-        if (!toolBar->objectName().isEmpty() && bar.valueExists(toolBar->objectName()))
+        if (!toolBar->objectName().isEmpty() && !qobject_cast<TAutoHideSideBar*>(toolBar) &&
+            bar.valueExists(toolBar->objectName()))
             toolBar->setVisible(bar.readInteger(toolBar->objectName()) != 0);
 }
 } // namespace
@@ -101,6 +103,9 @@ void LoadDesktop(const QString& name, QMainWindow* window)
             const QByteArray state = QByteArray::fromBase64(docking.readString(QStringLiteral("State")).toLatin1());
             if (!window->restoreState(state))
                 TraceFailure(QStringLiteral("LoadDesktop: the dock layout of \"%1\" was not restored").arg(name));
+            // Desktops stored before panels could auto-hide have no such value: all are pinned.
+            if (auto* autoHide = window->findChild<TAutoHide*>())
+                autoHide->RestoreState(docking.readString(QStringLiteral("AutoHide")));
         }
         loadBars(name, window);
         const TRegistryKey desktops = TRegistryKey::openRead(RegHive::CurrentUser, DesktopsKeyPath());
@@ -153,11 +158,14 @@ bool SaveDesktop(const QString& name, QMainWindow* window)
     if (!IsValidDesktopName(name) || !window)
         return false;
     try {
-        TRegistryKey::openWrite(RegHive::CurrentUser, desktopPath(name, "docking"))
-            .writeString(QStringLiteral("State"), QString::fromLatin1(window->saveState().toBase64()));
+        const TRegistryKey docking = TRegistryKey::openWrite(RegHive::CurrentUser, desktopPath(name, "docking"));
+        docking.writeString(QStringLiteral("State"), QString::fromLatin1(window->saveState().toBase64()));
+        if (auto* autoHide = window->findChild<TAutoHide*>())
+            docking.writeString(QStringLiteral("AutoHide"), autoHide->SaveState());
         const TRegistryKey bar = TRegistryKey::openWrite(RegHive::CurrentUser, desktopPath(name, "bar"));
+        // The side bars show and hide with their tabs; they are no user's choice.
         for (QToolBar* toolBar : window->findChildren<QToolBar*>())
-            if (!toolBar->objectName().isEmpty())
+            if (!toolBar->objectName().isEmpty() && !qobject_cast<TAutoHideSideBar*>(toolBar))
                 bar.writeInteger(toolBar->objectName(), toolBar->isHidden() ? 0 : 1);
         const TRegistryKey form = TRegistryKey::openWrite(RegHive::CurrentUser, desktopPath(name, "MainForm"));
         form.writeInteger(QStringLiteral("left"), window->x());

@@ -2,7 +2,9 @@
 // Desktops: named arrangements of the main window (dock panels, tool bars, placement) kept
 // in the per-user registry below "<root>\Desktops", one subkey per desktop:
 //   "docking"  the window's dock layout as written by QMainWindow::saveState (value "State",
-//              base64), which also places the tool bars;
+//              base64), which also places the tool bars; and the auto-hidden panels (value
+//              "AutoHide", "name,edge,size" joined by ";"; missing in older desktops, which
+//              then load with every panel pinned);
 //   "bar"      one integer value per tool bar (its object name): 1 shown, 0 hidden;
 //   "MainForm" "left", "top", "width", "height" and "WindowState" (wsNormal, wsMinimized,
 //              wsMaximized).

@@ -35,6 +35,7 @@
 #include "shell/Desktops.h"
 #include "shell/EditorOptions.h"
 #include "shell/KeyMapping.h"
+#include "shell/AutoHide.h"
 #include "ui/windows/frmOutput.h"
 
 #include <QAction>
@@ -70,6 +71,27 @@ bool isOwnApplicationName(const QString& name)
 }
 }
 
+namespace {
+// The View command of each tool panel.
+const std::pair<const char*, const char*> kPanelCommands[] = {
+    {"RunningScripts", "RunningScriptsDockPanel"},
+    {"CodeExplorerAction", "CodeExplorerPanel"},
+    {"ViewBreakPoints", "BreakpointListDockPanel"},
+    {"CallStack", "CallStackDockPanel"},
+    {"CommandWindowAction", "CommandWindowDockPanel"},
+    {"ViewWatches", "WatchListDockPanel"},
+    {"LocalVariablesAction", "LocalVariablesDockPanel"},
+};
+
+QString panelCommand(const QString& panel)
+{
+    for (auto [command, name] : kPanelCommands)
+        if (panel == QLatin1String(name))
+            return QString::fromLatin1(command);
+    return {};
+}
+} // namespace
+
 const QEvent::Type TfrmOrvaler::WM_SHOWBREAK = QEvent::Type(QEvent::User + 1);
 const QEvent::Type TfrmOrvaler::WM_SHOWERROR = QEvent::Type(QEvent::User + 2);
 
@@ -92,6 +114,17 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     KeyMappings = new TKeyMappingSchemes(this);
     KeyMappings->LoadKeyMappingScheme();
     ApplyDefaultLayout();
+    AutoHide = new TAutoHide(this);
+    for (QDockWidget* dock : std::as_const(docks_))
+        AutoHide->AddPanel(dock);
+    // A tab runs its panel's View command, as the Debug Windows menu would.
+    AutoHide->activatePanel = [this](QDockWidget* dock) {
+        const QString command = panelCommand(dock->objectName());
+        if (QAction* a = command.isEmpty() ? nullptr : action(command))
+            a->trigger();
+        else
+            ShowDockPanel(dock);
+    };
     UpdateCaption(QString());
 
     showErrorBox = [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Error"), text); };
@@ -533,16 +566,7 @@ void TfrmOrvaler::createActions()
     connect(action("About"), &QAction::triggered, this, &TfrmOrvaler::AboutExecute);
     connect(action("EnvironmentOptions"), &QAction::triggered, this, &TfrmOrvaler::EnvironmentOptionsExecute);
 
-    const std::pair<const char*, const char*> panelCommands[] = {
-        {"RunningScripts", "RunningScriptsDockPanel"},
-        {"CodeExplorerAction", "CodeExplorerPanel"},
-        {"ViewBreakPoints", "BreakpointListDockPanel"},
-        {"CallStack", "CallStackDockPanel"},
-        {"CommandWindowAction", "CommandWindowDockPanel"},
-        {"ViewWatches", "WatchListDockPanel"},
-        {"LocalVariablesAction", "LocalVariablesDockPanel"},
-    };
-    for (auto [command, panel] : panelCommands) {
+    for (auto [command, panel] : kPanelCommands) {
         const QString panelName = QString::fromLatin1(panel);
         connect(action(QString::fromLatin1(command)), &QAction::triggered, this,
                 [this, panelName] { ShowDockPanel(dockPanel(panelName)); });
@@ -690,7 +714,8 @@ void TfrmOrvaler::createMenus()
     for (const char* n : {"RunningScripts", "CodeExplorerAction", "ViewBreakPoints", "CallStack",
                           "ViewWatches", "LocalVariablesAction", "CommandWindowAction"})
         windows->addAction(a(n));
-    auto* evaluateItem = debug->addAction(QStringLiteral("E&valuate/Modify"));
+    // The Debug Windows submenu ends with the Evaluate command under a caption of its own.
+    auto* evaluateItem = windows->addAction(QStringLiteral("E&valuate/Modify"));
     evaluateItem->setObjectName(QStringLiteral("EvaluateMenuItem"));
     evaluateItem->setShortcutContext(Qt::WidgetShortcut);
     syncProxy(evaluateItem, a("Evaluate"));
@@ -868,16 +893,24 @@ void TfrmOrvaler::ShowDockPanel(QDockWidget* panel)
 {
     if (!panel)
         return;
-    if (panel->isHidden())
-        panel->show();
-    panel->raise();
-    QWidget* holder = panel->widget();
+    const bool autoHidden = AutoHide && AutoHide->IsAutoHidden(panel);
+    if (!autoHidden) {
+        if (panel->isHidden())
+            panel->show();
+        panel->raise();
+    }
+    QWidget* holder = TAutoHide::PanelClient(panel);
     if (!holder)
         return;
     // A tool form closed inside its panel (Esc, its own close) comes back with the panel.
     for (QWidget* form : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (form->isHidden() && !form->isWindow())
             form->show();
+    // An auto-hidden panel slides out instead, and takes the keyboard itself.
+    if (autoHidden) {
+        AutoHide->SlideOut(panel);
+        return;
+    }
     // The keyboard goes into the panel: to its first control that takes focus by Tab.
     QWidget* target = holder;
     for (QWidget* w : holder->findChildren<QWidget*>())
@@ -894,7 +927,9 @@ void TfrmOrvaler::SetFormParentControl(QWidget* form, QWidget* panel)
         return;
     QWidget* target = panel;
     if (auto* dock = qobject_cast<QDockWidget*>(panel))
-        target = dock->widget();
+        target = TAutoHide::PanelClient(dock);
+    if (!target)
+        return;
     form->setParent(target, Qt::Widget);
     if (QLayout* layout = target->layout())
         layout->addWidget(form);

@@ -34,6 +34,7 @@ class TfrmOutput;
 class TDesktops;
 class TEditorOptionsCommand;
 class TKeyMappingSchemes;
+class TAutoHide;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -127,6 +128,8 @@ public:
     TEditorOptionsCommand* EditorOptionsCommand = nullptr;
     // The key-mapping schemes, "Customize..." and the shared key mapping of all editors.
     TKeyMappingSchemes* KeyMappings = nullptr;
+    // Tool panels unpinned to tabs on the window's edges.
+    TAutoHide* AutoHide = nullptr;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;

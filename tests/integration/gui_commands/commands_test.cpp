@@ -1,0 +1,466 @@
+// Every command of the main window, run as a user runs it (its key, or its menu item when it
+// has none) while detached, while a real script runs, and while it is paused at a
+// breakpoint. Each enabled command must show what it did; each disabled one must be off
+// exactly where the debugging state says so. The captions, hints and keys are the default
+// key scheme's, written here as the user reads them.
+
+#include "GuiHostFixture.h"
+#include "engine/DebuggerHub.h"
+#include "model/SourceManager.h"
+#include "model/WatchItems.h"
+#include "shell/Desktops.h"
+#include "shell/EditorOptions.h"
+#include "shell/HostSettings.h"
+#include "shell/OpenAndRun.h"
+#include "shell/frmOrvaler.h"
+#include "ui/editor/ecsyntaxmemoframe.h"
+#include "ui/editor/gutterglyphs.h"
+#include "ui/editor/syntaxmemo.h"
+#include "ui/windows/frmEvaluate.h"
+#include "ui/windows/frmOutput.h"
+#include "ui/windows/frmViewScripts.h"
+#include "util/registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+enum class Group { Always, Run, Attached, AutoBreak };
+enum class State { Detached, Running, Paused };
+
+struct Command {
+    const char* name;
+    const char* caption;
+    const char* hint; // empty: the command has none
+    QKeySequence keys;
+    Group group;
+};
+
+// The debugging and window commands with their captions, hints and keys under the default
+// scheme.
+const Command kCommands[] = {
+    {"Run", "&Run/Resume", "Run", QKeySequence(Qt::Key_F9), Group::Run},
+    {"StepOver", "&Step Over", "Step Over", QKeySequence(Qt::Key_F8), Group::Run},
+    {"StepInto", "Step into", "Step Into", QKeySequence(Qt::Key_F7), Group::Run},
+    {"StepOut", "Step out", "Step Out", QKeySequence(Qt::SHIFT | Qt::Key_F8), Group::Run},
+    {"RunToCursor", "Run to &Cursor", "Run to cursor", QKeySequence(Qt::Key_F4), Group::Run},
+    {"Evaluate", "E&valuate", "Evaluate/Modify", QKeySequence(Qt::CTRL | Qt::Key_F7), Group::Run},
+    {"ShowExecutionPoint", "S&how Execution Point", "Show Execution Point", QKeySequence(), Group::Run},
+    {"CauseBreak", "Break at Next Statement", "Break at next statement", QKeySequence(), Group::Attached},
+    {"StopDebug", "Stop Debugging", "Stop debugging", QKeySequence(Qt::CTRL | Qt::Key_F2), Group::Attached},
+    {"AddSourceBreakPoint", "Add &Breakpoint", "Add current line to Break Point", QKeySequence(), Group::Attached},
+    {"AddSourceWatch", "Add &Watch at Cursor", "Add Watch at cursor", QKeySequence(Qt::CTRL | Qt::Key_F5), Group::Attached},
+    {"AutoBreak", "&Auto Break", "Auto Break", QKeySequence(), Group::AutoBreak},
+    {"ToggleBreakPointAction", "Toggle Break Point", "Toggle Break Point", QKeySequence(Qt::Key_F5), Group::Always},
+    {"RunningScripts", "&Running Scripts", "View Running Scripts...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), Group::Always},
+    {"CodeExplorerAction", "Code Explorer", "view code explorer", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), Group::Always},
+    {"ViewBreakPoints", "&Breakpoints", "View Beakpoints", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B), Group::Always},
+    {"CallStack", "&Call Stack", "View CallStack", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), Group::Always},
+    {"CommandWindowAction", "Command Window", "View Command Window", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), Group::Always},
+    {"ViewWatches", "&Watches", "View Watches Window", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W), Group::Always},
+    {"LocalVariablesAction", "Local Variables", "View Local Variables", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), Group::Always},
+    {"ExitAction", "E&xit", "", QKeySequence(), Group::Always},
+    {"About", "&About ...", "", QKeySequence(), Group::Always},
+    {"HelpAction", "Help", "Help", QKeySequence(Qt::Key_F1), Group::Always},
+};
+
+// The View commands and the panel each brings to the front.
+const std::pair<const char*, const char*> kPanels[] = {
+    {"RunningScripts", "RunningScriptsDockPanel"},     {"CodeExplorerAction", "CodeExplorerPanel"},
+    {"ViewBreakPoints", "BreakpointListDockPanel"},    {"CallStack", "CallStackDockPanel"},
+    {"CommandWindowAction", "CommandWindowDockPanel"}, {"ViewWatches", "WatchListDockPanel"},
+    {"LocalVariablesAction", "LocalVariablesDockPanel"},
+};
+
+bool enabledIn(Group group, State state)
+{
+    switch (group) {
+    case Group::Always: return true;
+    case Group::Run: return state == State::Paused;
+    case Group::Attached: return state != State::Detached;
+    case Group::AutoBreak: return state == State::Detached;
+    }
+    return false;
+}
+
+const char* stateName(State s)
+{
+    return s == State::Detached ? "detached" : s == State::Running ? "running" : "paused";
+}
+
+// A loop slow enough to catch running, with a call to step into.
+const char* const kScript = "Function Twice(n)\n"     // 0
+                            "    Twice = n * 2\n"     // 1
+                            "End Function\n"          // 2
+                            "Dim i, r\n"              // 3
+                            "For i = 1 To 100000\n"   // 4
+                            "    r = Twice(i)\n"      // 5
+                            "    WScript.Sleep 20\n"  // 6
+                            "Next\n";                 // 7
+
+class CommandsTest : public ::testing::Test, protected GuiHostFixture {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<TfrmOrvaler>();
+        window->showErrorBox = [this](const QString& text) { errorBoxes << text; };
+        window->FormCreate();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override { closeWindowAndHosts(); }
+
+    QAction* action(const char* name) const { return window->action(QString::fromLatin1(name)); }
+    const Command& command(const char* name) const
+    {
+        for (const Command& c : kCommands)
+            if (qstrcmp(c.name, name) == 0)
+                return c;
+        throw std::logic_error(name);
+    }
+    // As the user does: the key when the command has one, else its menu item.
+    void run(const char* name)
+    {
+        const Command& c = command(name);
+        if (!c.keys.isEmpty())
+            QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), c.keys);
+        else
+            action(name)->trigger();
+    }
+    // Runs the command and answers the modal dialog it opens with Cancel (or OK); its
+    // caption, or empty when none opened.
+    QString runModal(const std::function<void()>& start, bool accept = false)
+    {
+        QString caption;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                caption = modal->windowTitle();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    accept ? dialog->accept() : dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        poll.start();
+        start();
+        poll.stop();
+        reactivate();
+        return caption;
+    }
+    void checkEnabled(State state)
+    {
+        for (const Command& c : kCommands) {
+            bool expected = enabledIn(c.group, state);
+            // Run to Cursor also needs an open source; it follows its rule when idle.
+            if (qstrcmp(c.name, "RunToCursor") == 0) {
+                expected = expected && SourceManager->SourceCount() > 0;
+                waitFor([&] { return action(c.name)->isEnabled() == expected; }, 3000);
+            }
+            EXPECT_EQ(action(c.name)->isEnabled(), expected) << c.name << " while " << stateName(state);
+        }
+        // The Debug menu shows two commands under captions of their own; they follow them.
+        for (auto [caption, name] : {std::pair{"&Step Into", "StepInto"}, std::pair{"E&valuate/Modify", "Evaluate"}}) {
+            QAction* item = menuItem(QString::fromLatin1(caption));
+            ASSERT_TRUE(item) << caption;
+            EXPECT_EQ(item->isEnabled(), enabledIn(command(name).group, state)) << caption << " while " << stateName(state);
+        }
+    }
+    // As the window manager does when another window closes: the main window is active again.
+    void reactivate()
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    QAction* menuItem(const QString& caption) const
+    {
+        auto* debug = window->menuBar()->findChild<QMenu*>(QStringLiteral("DebugMenu"));
+        QList<QMenu*> menus{debug};
+        menus += debug->findChildren<QMenu*>();
+        for (QMenu* m : menus)
+            for (QAction* a : m->actions())
+                if (a->text() == caption && !a->menu())
+                    return a;
+        return nullptr;
+    }
+    bool focusIn(QWidget* w) const
+    {
+        QWidget* f = QApplication::focusWidget();
+        return w && f && (f == w || w->isAncestorOf(f));
+    }
+    // The View commands: each brings its panel back after the user closed it, with the
+    // keyboard in it.
+    void checkViewCommands(State state)
+    {
+        for (auto [name, panelName] : kPanels) {
+            QDockWidget* panel = window->dockPanel(QString::fromLatin1(panelName));
+            panel->close();
+            ASSERT_FALSE(panel->isVisible());
+            run(name);
+            EXPECT_TRUE(panel->isVisible()) << name << " while " << stateName(state);
+            EXPECT_TRUE(waitFor([&] { return focusIn(panel); }, 3000)) << name << " while " << stateName(state);
+        }
+        // About shows the box with the program's name (bare in a test program without a
+        // version block).
+        EXPECT_TRUE(runModal([&] { run("About"); }).startsWith(QStringLiteral("About ")));
+    }
+    bool pausedAt(int line) const { return SourceManager->InBreak() && SourceManager->ExecLine() == line; }
+    void focusEditor(int line, int column = 4)
+    {
+        caretTo(line, column);
+        ASSERT_TRUE(waitFor([&] { return focusIn(activeFrame()->ScriptText); }, 3000));
+    }
+
+    QStringList errorBoxes;
+};
+
+TEST_F(CommandsTest, CaptionsHintsKeysAndMenus)
+{
+    for (const Command& c : kCommands) {
+        QAction* a = action(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(), QString::fromLatin1(c.caption)) << c.name;
+        EXPECT_EQ(a->shortcut(), c.keys) << c.name << ": " << a->shortcut().toString().toStdString();
+        EXPECT_EQ(a->statusTip(), QString::fromLatin1(c.hint)) << c.name;
+        if (*c.hint)
+            EXPECT_TRUE(a->toolTip().startsWith(QString::fromLatin1(c.hint))) << c.name << ": " << a->toolTip().toStdString();
+    }
+    // The commands of the other Parts, by their captions.
+    const std::pair<QString, QString> others[] = {
+        {"OpenAndRunAction", "Open File..."},      {"SaveAction", "&Save"},
+        {"SaveAsAction", "S&ave as ..."},          {"CloseAction", "Close"},
+        {"PrintSetupAction", "Print Setup..."},    {"SaveDeskTopAction", "Save Desktop..."},
+        {"DeleteDeskTopAction", "Delete Desktop..."}, {"EditorOptionsAction", "&Editor Options"},
+        {"EnvironmentOptions", "Debugger Options"},
+    };
+    for (auto& [name, caption] : others) {
+        auto* a = window->findChild<QAction*>(name);
+        ASSERT_NE(a, nullptr) << name.toStdString();
+        EXPECT_EQ(a->text(), caption);
+    }
+
+    // The Debug menu in its order; Toggle Break Point is in no menu.
+    auto* debug = window->menuBar()->findChild<QMenu*>(QStringLiteral("DebugMenu"));
+    ASSERT_TRUE(debug);
+    QStringList items;
+    QStringList inWindows;
+    for (QAction* a : debug->actions()) {
+        if (a->isSeparator())
+            continue;
+        items << (a->menu() ? a->menu()->title() : a->text());
+        if (a->menu())
+            for (QAction* w : a->menu()->actions())
+                inWindows << w->text();
+    }
+    EXPECT_EQ(items, (QStringList{"&Auto Break", "&Run/Resume", "Break at Next Statement", "&Step Over", "&Step Into",
+                                  "Step out", "Run to &Cursor", "S&how Execution Point", "Stop Debugging",
+                                  "Add &Watch at Cursor", "Add &Breakpoint", "Debug Windows"}));
+    EXPECT_EQ(inWindows, (QStringList{"&Running Scripts", "Code Explorer", "&Breakpoints", "&Call Stack", "&Watches",
+                                      "Local Variables", "Command Window", "E&valuate/Modify"}));
+    for (QMenu* m : window->menuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            EXPECT_NE(a, action("ToggleBreakPointAction")) << "in the menu " << m->title().toStdString();
+}
+
+TEST_F(CommandsTest, EditorCommandCaptionsAndKeys)
+{
+    using K = QKeySequence;
+    std::vector<std::pair<QString, QKeySequence>> table = {
+        {"&Undo", K(Qt::CTRL | Qt::Key_Z)},
+        {"&Redo", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {"&Copy", K(Qt::CTRL | Qt::Key_C)},
+        {"Cu&t", K(Qt::CTRL | Qt::Key_X)},
+        {"&Paste", K(Qt::CTRL | Qt::Key_V)},
+        {"&Clear", K(Qt::CTRL | Qt::Key_Delete)},
+        {"Copy As RTF", K()},
+        {"Select &All", K(Qt::CTRL | Qt::Key_A)},
+        {"&Indent", K(Qt::CTRL | Qt::Key_Tab)},
+        {"&Unindent", K(Qt::SHIFT | Qt::Key_Tab)},
+        {"&Ascending", K()},
+        {"&Descending", K()},
+        {"Comment Lines", K()},
+        {"Uncomment Lines", K()},
+        {"Drop marker", K(Qt::ALT | Qt::Key_Home)},
+        {"Collect marker", K(Qt::ALT | Qt::Key_End)},
+        {"Swap marker", K(Qt::SHIFT | Qt::ALT | Qt::Key_Home)},
+        {"Jump to matching bracket", K(Qt::CTRL | Qt::Key_BracketLeft)},
+        {"&Find...", K(Qt::CTRL | Qt::Key_F)},
+        {"Search Again", K(Qt::Key_F3)},
+        {"Search Prior", K(Qt::SHIFT | Qt::Key_F3)},
+        {"&Replace ...", K(Qt::CTRL | Qt::Key_R)},
+        {"Find Current Word Next", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)},
+        {"Find Current Word Prior", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)},
+        {"Go to Line Number", K(Qt::ALT | Qt::Key_G)},
+        {"Show non printed", K()},
+        {"Word wrap", K()},
+        {"Full Expand", K()},
+        {"Full Collapse", K()},
+        {"Collapse Selection", K()},
+        {"Toggle Collapse", K(Qt::CTRL | Qt::Key_Equal)},
+        {"Export to &RTF", K()},
+        {"&Page Setup ...", K()},
+        {"Preview...", K()},
+        {"&Print", K()},
+    };
+    for (int n = 0; n <= 9; ++n) {
+        table.push_back({QStringLiteral("Toggle Bookmark %1").arg(n), K(Qt::CTRL | Qt::SHIFT | (Qt::Key_0 + n))});
+        table.push_back({QStringLiteral("Goto Bookmark %1").arg(n), K(Qt::CTRL | (Qt::Key_0 + n))});
+    }
+    const QList<QAction*> all = window->findChildren<QAction*>();
+    for (const auto& [caption, keys] : table) {
+        QAction* found = nullptr;
+        for (QAction* a : all)
+            if (a->text() == caption && !a->menu())
+                found = a;
+        ASSERT_NE(found, nullptr) << caption.toStdString();
+        EXPECT_EQ(found->shortcut(), keys) << caption.toStdString() << ": " << found->shortcut().toString().toStdString();
+    }
+}
+
+TEST_F(CommandsTest, EveryCommandInEveryState)
+{
+    // ---- Detached: nothing to run or stop; the windows, Auto Break and the dialogs work.
+    checkEnabled(State::Detached);
+    checkViewCommands(State::Detached);
+    run("AutoBreak");
+    EXPECT_TRUE(action("AutoBreak")->isChecked());
+    run("AutoBreak");
+    EXPECT_FALSE(action("AutoBreak")->isChecked());
+    // F9 while detached leaves the window detached.
+    QTest::keyClick(window.get(), Qt::Key_F9);
+    EXPECT_EQ(DebuggerHub->Project(), nullptr);
+    EXPECT_FALSE(runModal([&] { action("EnvironmentOptions")->trigger(); }).isEmpty()) << "no options dialog";
+    EXPECT_EQ(runModal([&] { window->EditorOptionsCommand->EditorOptionsAction->trigger(); }),
+              QStringLiteral("Editor Options"));
+    EXPECT_EQ(runModal([&] { window->Desktops->SaveDeskTopAction->trigger(); }), QStringLiteral("Save DeskTop"));
+    EXPECT_EQ(runModal([&] { window->Desktops->DeleteDeskTopAction->trigger(); }), QStringLiteral("Delete Saved Desktop"));
+    EXPECT_FALSE(runModal([&] { window->findChild<QAction*>(QStringLiteral("OpenAndRunAction"))->trigger(); }).isEmpty())
+        << "Open File... opened no dialog";
+    // A host setting switch: checked, and the hosts' setting says so.
+    QAction* other = window->findChild<QAction*>(QStringLiteral("DisableScriptDebuggerAction"));
+    ASSERT_TRUE(other);
+    other->trigger();
+    EXPECT_TRUE(other->isChecked());
+    const QString ieMain = QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main");
+    EXPECT_EQ(TRegistry::readString(RegHive::CurrentUser, ieMain, QStringLiteral("Disable Script Debugger")),
+              QStringLiteral("yes"));
+    other->trigger(); // the host below must offer its script again
+    EXPECT_EQ(TRegistry::readString(RegHive::CurrentUser, ieMain, QStringLiteral("Disable Script Debugger")),
+              QStringLiteral("no"));
+
+    // ---- Running: attached to a script that runs.
+    const QString script = writeScript(QStringLiteral("commands.vbs"), QString::fromLatin1(kScript));
+    QProcess* host = startHost(script);
+    openDocument(QStringLiteral("commands.vbs"));
+    ASSERT_FALSE(SourceManager->InBreak());
+    checkEnabled(State::Running);
+    checkViewCommands(State::Running);
+    focusEditor(5, 4); // on "r"
+    const int watches = SourceManager->WatchItems()->Count();
+    EXPECT_EQ(runModal([&] { run("AddSourceWatch"); }, true), QStringLiteral("Watch Properties"));
+    EXPECT_EQ(SourceManager->WatchItems()->Count(), watches + 1);
+    EXPECT_TRUE(window->dockPanel(QStringLiteral("WatchListDockPanel"))->isVisible());
+    focusEditor(5);
+    EXPECT_EQ(runModal([&] { run("AddSourceBreakPoint"); }), QStringLiteral("Breakpoint Properties"));
+    EXPECT_TRUE(window->dockPanel(QStringLiteral("BreakpointListDockPanel"))->isVisible());
+
+    // Break at Next Statement: checked, and the script stops.
+    run("CauseBreak");
+    EXPECT_TRUE(action("CauseBreak")->isChecked());
+    ASSERT_TRUE(waitFor([] { return SourceManager->InBreak(); })) << "the script did not stop";
+
+    // ---- Paused.
+    checkEnabled(State::Paused);
+    checkViewCommands(State::Paused);
+    // Toggle Break Point sets the mark on the caret's line; Run runs into it.
+    focusEditor(5);
+    run("ToggleBreakPointAction");
+    ASSERT_EQ(SourceManager->BreakPoints()->Count(), 1);
+    EXPECT_TRUE(activeFrame()->GutterGlyphs(5).contains(ggBreakPointEnabled) ||
+                activeFrame()->GutterGlyphs(5).contains(ggExecOnBreakPoint));
+    run("Run");
+    EXPECT_FALSE(action("CauseBreak")->isChecked()) << "resuming clears Break at Next Statement";
+    ASSERT_TRUE(waitFor([&] { return pausedAt(5); })) << "Run did not reach the breakpoint";
+    run("StepOver");
+    ASSERT_TRUE(waitFor([&] { return pausedAt(6); })) << "Step Over";
+    run("Run");
+    ASSERT_TRUE(waitFor([&] { return pausedAt(5); }));
+    focusEditor(6);
+    run("RunToCursor");
+    ASSERT_TRUE(waitFor([&] { return pausedAt(6); })) << "Run to Cursor";
+    run("Run");
+    ASSERT_TRUE(waitFor([&] { return pausedAt(5); }));
+    run("StepInto");
+    ASSERT_TRUE(waitFor([&] { return pausedAt(1); })) << "Step Into";
+    run("StepOut");
+    ASSERT_TRUE(waitFor([&] { return SourceManager->InBreak() && SourceManager->ExecLine() >= 5; })) << "Step Out";
+    const int execLine = SourceManager->ExecLine();
+
+    // Show Execution Point brings the caret back to the stop.
+    focusEditor(0, 0);
+    run("ShowExecutionPoint");
+    int line = -1, index = -1;
+    activeFrame()->ScriptText->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, execLine);
+
+    // Evaluate opens its dialog with the word at the caret.
+    focusEditor(5, 4);
+    run("Evaluate");
+    ASSERT_TRUE(waitFor([&] { return window->EvaluateForm && window->EvaluateForm->isVisible(); }, 5000));
+    window->EvaluateForm->close();
+    reactivate();
+    menuItem(QStringLiteral("E&valuate/Modify"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return window->EvaluateForm && window->EvaluateForm->isVisible(); }, 5000))
+        << "the menu's Evaluate/Modify";
+    window->EvaluateForm->close();
+    reactivate();
+
+    focusEditor(5, 4);
+    EXPECT_EQ(runModal([&] { run("AddSourceWatch"); }, true), QStringLiteral("Watch Properties"));
+    EXPECT_EQ(SourceManager->WatchItems()->Count(), watches + 2);
+    focusEditor(6);
+    EXPECT_EQ(runModal([&] { run("AddSourceBreakPoint"); }), QStringLiteral("Breakpoint Properties"));
+
+    // Break at Next Statement while paused: checked, then unchecked at the second press.
+    run("CauseBreak");
+    EXPECT_TRUE(action("CauseBreak")->isChecked());
+    run("CauseBreak");
+    EXPECT_FALSE(action("CauseBreak")->isChecked());
+
+    // Close (Ctrl+F4) closes the source tab; paused with no tab open, Run to Cursor is off.
+    focusEditor(3);
+    QTest::keySequence(activeFrame()->ScriptText, QKeySequence(Qt::CTRL | Qt::Key_F4));
+    EXPECT_EQ(SourceManager->SourceCount(), 0);
+    EXPECT_TRUE(SourceManager->InBreak());
+    EXPECT_TRUE(waitFor([&] { return !action("RunToCursor")->isEnabled(); }, 3000));
+    EXPECT_TRUE(action("Run")->isEnabled());
+
+    // Stop Debugging: detached, no breakpoint and no source left, the script runs on.
+    reactivate();
+    QTest::keySequence(window.get(), command("StopDebug").keys);
+    EXPECT_EQ(DebuggerHub->Project(), nullptr);
+    EXPECT_EQ(SourceManager->BreakPoints()->Count(), 0);
+    EXPECT_EQ(SourceManager->SourceCount(), 0);
+    EXPECT_EQ(host->state(), QProcess::Running);
+    checkEnabled(State::Detached);
+    EXPECT_TRUE(errorBoxes.isEmpty()) << errorBoxes.join(u'\n').toStdString();
+
+    // Exit closes the window.
+    run("ExitAction");
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 5000));
+}
+
+} // namespace
