@@ -33,6 +33,8 @@ class THostSettingsMenu;
 class TfrmOutput;
 class TDesktops;
 class TEditorOptionsCommand;
+class TCheckUpdateCommand;
+class THelpViewer;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -124,6 +126,10 @@ public:
     TDesktops* Desktops = nullptr;
     // "&Editor Options": the options every source editor receives.
     TEditorOptionsCommand* EditorOptionsCommand = nullptr;
+    // "Check Update..." of the Help menu.
+    TCheckUpdateCommand* CheckUpdateCommand = nullptr;
+    // The user manual's window, made by the first Help.
+    QPointer<THelpViewer> HelpViewer;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
@@ -134,7 +140,6 @@ protected:
 
 private:
     void createActions();
-    void applyCommandIcons();
     void createDocks();
     void createMenus();
     void createToolBars();
