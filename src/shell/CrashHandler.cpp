@@ -202,7 +202,7 @@ void CrashForTesting(const QString& how)
     if (how == QLatin1String("abort"))
         std::abort();
     // Read through a volatile pointer, so the compiler cannot see the write is bad.
-    int* volatile target = nullptr;
+    volatile int* volatile target = nullptr;
     *target = 1;
     std::abort();
 }
