@@ -28,6 +28,9 @@ alignas(16) char g_altStack[64 * 1024];
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
 constexpr const char* kNoteName = "last-crash";
+// Reports older than the newest few are removed, so a program that keeps crashing does not
+// fill the disk.
+constexpr int kReportsKept = 20;
 
 const char* signalName(int sig)
 {
@@ -140,6 +143,9 @@ bool InstallCrashHandler(const QString& reportDir, const QString& version)
 {
     if (!QDir().mkpath(reportDir))
         return false;
+    const QFileInfoList old = QDir(reportDir).entryInfoList({QStringLiteral("crash-*.txt")}, QDir::Files, QDir::Time);
+    for (int i = kReportsKept - 1; i < old.size(); ++i)
+        QFile::remove(old.at(i).absoluteFilePath());
     const QDateTime started = QDateTime::currentDateTime();
     const QString name = QStringLiteral("crash-%1-%2.txt")
                              .arg(started.toString(QStringLiteral("yyyyMMdd-HHmmss")))

@@ -11,11 +11,22 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QTimer>
 #include <QVersionNumber>
 #include <QWidget>
 
-TUpdateChecker::TUpdateChecker(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this))
+TUpdateChecker::TUpdateChecker(QObject* parent)
+    : QObject(parent), network_(new QNetworkAccessManager(this)), deadline_(new QTimer(this))
 {
+    // The transfer time-out only notices silence; a server that drips a byte now and then is
+    // cut off by the deadline of the whole check.
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] {
+        if (reply_) {
+            timedOut_ = true;
+            reply_->abort();
+        }
+    });
 }
 
 void TUpdateChecker::Check(const QUrl& address, const QString& currentVersion)
@@ -30,6 +41,7 @@ void TUpdateChecker::Check(const QUrl& address, const QString& currentVersion)
     address_ = address;
     current_ = currentVersion;
     tooLarge_ = false;
+    timedOut_ = false;
     if (!address.isValid() || address.scheme().isEmpty()) {
         TUpdateResult result;
         result.address = address;
@@ -45,6 +57,7 @@ void TUpdateChecker::Check(const QUrl& address, const QString& currentVersion)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("orvaler/") + currentVersion);
     QNetworkReply* reply = network_->get(request);
     reply_ = reply;
+    deadline_->start(TimeoutMs);
     // A file that grows past the cap is not read to its end.
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (received > MaxFileSize || total > MaxFileSize) {
@@ -61,10 +74,11 @@ void TUpdateChecker::onFinished(QNetworkReply* reply)
     if (reply != reply_)
         return;
     reply_ = nullptr;
+    deadline_->stop();
     TUpdateResult result;
     if (tooLarge_) {
         result.error = QStringLiteral("the update information is larger than %1 KB").arg(MaxFileSize / 1024);
-    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+    } else if (timedOut_ || reply->error() == QNetworkReply::OperationCanceledError) {
         result.error = QStringLiteral("no answer within %1 seconds").arg((TimeoutMs + 999) / 1000);
     } else if (reply->error() != QNetworkReply::NoError) {
         result.error = reply->errorString();

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAction;
+class QTimer;
 class QNetworkAccessManager;
 
 class QWidget;
@@ -49,10 +50,12 @@ signals:
 private:
     void onFinished(QNetworkReply* reply);
     QNetworkAccessManager* network_;
+    QTimer* deadline_;
     QPointer<QNetworkReply> reply_;
     QUrl address_;
     QString current_;
     bool tooLarge_ = false;
+    bool timedOut_ = false;
 };
 
 // The Help menu's command: runs the checker and shows what came out of it.

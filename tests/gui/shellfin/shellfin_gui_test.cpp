@@ -243,6 +243,7 @@ class UpdateServer : public QObject {
 public:
     QByteArray response;
     bool silent = false;
+    bool drip = false; // headers, then a byte now and then, never the end
     int requests = 0;
     QTcpServer server;
 
@@ -256,7 +257,12 @@ public:
                     if (!socket->property("answered").toBool() && socket->readAll().size() > 0) {
                         socket->setProperty("answered", true);
                         ++requests;
-                        if (!silent) {
+                        if (drip) {
+                            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n{");
+                            auto* timer = new QTimer(socket);
+                            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                            timer->start(200);
+                        } else if (!silent) {
                             socket->write(response);
                             socket->disconnectFromHost();
                         }
@@ -349,6 +355,15 @@ TEST_F(CheckUpdateTest, SilentOrAbsentServerAndFileAddresses)
     EXPECT_EQ(r.outcome, TUpdateResult::Failed);
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_EQ(silent.requests, 1);
+
+    // A server that keeps the line busy with a byte now and then is cut off as well.
+    UpdateServer drip;
+    drip.drip = true;
+    clock.restart();
+    r = check(drip.url());
+    EXPECT_EQ(r.outcome, TUpdateResult::Failed);
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_EQ(drip.requests, 1);
 
     // Nobody listening.
     QTcpServer closed;
