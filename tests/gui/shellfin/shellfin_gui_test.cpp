@@ -427,3 +427,33 @@ TEST_F(CheckUpdateTest, TheBoxOffersTheDownloadAtTheProjectAddress)
 }
 
 } // namespace
+
+namespace {
+
+// The desktop entry names the program, its icon and its window class alike.
+TEST(DesktopEntryTest, NamesTheProgramItsIconAndWindowClass)
+{
+    QFile entry(QStringLiteral(ORVALER_SOURCE_DIR "/src/shell/orvaler.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QHash<QString, QString> fields;
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
+    ASSERT_EQ(lines.value(0), QStringLiteral("[Desktop Entry]"));
+    for (const QString& line : lines)
+        if (line.contains(u'='))
+            fields.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    EXPECT_EQ(fields.value(QStringLiteral("Type")), QStringLiteral("Application"));
+    EXPECT_EQ(fields.value(QStringLiteral("Exec")), QStringLiteral("orvaler"));
+    EXPECT_EQ(fields.value(QStringLiteral("Icon")), QStringLiteral("orvaler"));
+    EXPECT_EQ(fields.value(QStringLiteral("StartupWMClass")), QStringLiteral("orvaler"));
+    EXPECT_FALSE(fields.value(QStringLiteral("Name")).isEmpty());
+
+    // The icon installed under that name draws at every size the entry may be shown in.
+    const QIcon icon(QStringLiteral(ORVALER_SOURCE_DIR "/src/shell/icons/orvaler.svg"));
+    for (int size : {16, 48, 256}) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 200);
+    }
+}
+
+} // namespace
