@@ -1,5 +1,7 @@
 #include "shell/Icons.h"
 
+#include "ui/editor/ecsyntaxmemoframe.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -93,6 +95,8 @@ const QHash<QString, TCommandImage>& CommandImages()
         {QStringLiteral("HelpAction"), {{"help-contents"}, S::SP_DialogHelpButton}},
         {QStringLiteral("CheckUpdateAction"), {{"system-software-update", "view-refresh"}, S::SP_BrowserReload}},
         {QStringLiteral("About"), {{"help-about"}, S::SP_MessageBoxInformation}},
+        // Items of the source editor's context menu
+        {QStringLiteral("BreakpointPropertiesAction"), {{"document-properties"}, kNoPixmap}},
     };
     return images;
 }
@@ -167,7 +171,8 @@ QIcon CommandIcon(const QString& commandName, const QStyle* style)
 
 void ApplyCommandIcons(QWidget* window)
 {
-    UseCommandIconTheme();
+    static const bool themed = UseCommandIconTheme();
+    (void)themed;
     for (QAction* action : window->findChildren<QAction*>()) {
         if (action->objectName().isEmpty())
             continue;
@@ -175,6 +180,22 @@ void ApplyCommandIcons(QWidget* window)
         if (!icon.isNull())
             action->setIcon(icon);
     }
+}
+
+void ApplyEditorMenuIcons(TECSyntaxMemoFrame* frame)
+{
+    if (!frame)
+        return;
+    const std::pair<QAction*, const char*> items[] = {
+        {frame->ecCopy1, "ecCopy"},       {frame->ecCut1, "ecCut"},
+        {frame->ecPaste1, "ecPaste"},     {frame->ecClear1, "ecClear"},
+        {frame->ecSelectAll1, "ecSelectAll"}, {frame->ecUndo1, "ecUndo"},
+        {frame->ecRedo1, "ecRedo"},       {frame->ecIndent1, "ecIndent"},
+        {frame->ecUnindent1, "ecUnindent"}, {frame->BreakpointPropertiesAction, "BreakpointPropertiesAction"},
+    };
+    for (auto [item, command] : items)
+        if (item && item->icon().isNull())
+            item->setIcon(CommandIcon(QString::fromLatin1(command), frame->style()));
 }
 
 QIcon ApplicationIcon()

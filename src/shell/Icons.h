@@ -10,6 +10,7 @@
 
 class QStyle;
 class QWidget;
+class TECSyntaxMemoFrame;
 
 // The theme this program draws its commands with.
 inline constexpr const char* kCommandIconTheme = "breeze";
@@ -28,6 +29,10 @@ QIcon CommandIcon(const QString& commandName, const QStyle* style);
 
 // Gives every command of the window that has an image its icon.
 void ApplyCommandIcons(QWidget* window);
+
+// Gives the items of a source editor's context menu the images of the commands they stand
+// for (Copy, Cut, ..., Breakpoint Properties).
+void ApplyEditorMenuIcons(TECSyntaxMemoFrame* frame);
 
 // Makes the shell's built-in files (icons, the manual) readable; cheap after the first call.
 void InitShellResources();

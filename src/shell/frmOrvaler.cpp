@@ -323,6 +323,7 @@ void TfrmOrvaler::HandleSourceNotification(TSourceManager*, TDebuggerSource* sou
     if (event == seShowSource) {
         TECSyntaxMemoFrame* shown = source ? TFrameSourceEditor::FrameOf(source->Frame()) : nullptr;
         SetCurrentEditor(shown ? shown->ScriptText : nullptr);
+        ApplyEditorMenuIcons(shown);
         if (TECSyntaxMemoFrame* frame = shown)
             frame->BindCommands(action(QStringLiteral("ToggleBreakPointAction")), action(QStringLiteral("RunToCursor")),
                                 action(QStringLiteral("AddSourceWatch")), action(QStringLiteral("Evaluate")),

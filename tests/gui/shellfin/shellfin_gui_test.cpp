@@ -8,6 +8,7 @@
 #include "shell/ProjectLinks.h"
 #include "shell/UpdateCheck.h"
 #include "shell/frmOrvaler.h"
+#include "ui/editor/ecsyntaxmemoframe.h"
 #include "util/registry.h"
 
 #include <QAction>
@@ -147,6 +148,22 @@ TEST_F(ShellWindowTest, EveryNamedImageExistsInTheThemeAndAMissingThemeFallsBack
     EXPECT_NE(run.name(), QStringLiteral("debug-run"));
     EXPECT_TRUE(copy.isNull());
     EXPECT_TRUE(CommandIcon(QStringLiteral("NoSuchCommand"), window->style()).isNull());
+}
+
+TEST_F(ShellWindowTest, TheEditorsContextMenuShowsTheImagesOfItsCommands)
+{
+    ASSERT_TRUE(UseCommandIconTheme());
+    TECSyntaxMemoFrame frame;
+    ApplyEditorMenuIcons(&frame);
+    const std::pair<QAction*, const char*> items[] = {
+        {frame.ecCopy1, "ecCopy"}, {frame.ecPaste1, "ecPaste"}, {frame.ecUndo1, "ecUndo"},
+        {frame.BreakpointPropertiesAction, "BreakpointPropertiesAction"}};
+    for (auto [item, command] : items) {
+        SCOPED_TRACE(command);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(CommandIconNames(QString::fromLatin1(command)).contains(item->icon().name()))
+            << item->icon().name().toStdString();
+    }
 }
 
 TEST_F(ShellWindowTest, WindowAndAboutBoxShowTheApplicationIcon)
