@@ -151,11 +151,15 @@ QString TCheckUpdateCommand::ResultText(const TUpdateResult& result)
 
 void TCheckUpdateCommand::showResultBox(const TUpdateResult& result)
 {
-    QMessageBox box(result.outcome == TUpdateResult::Failed ? QMessageBox::Warning : QMessageBox::Information,
-                    QStringLiteral("Check Update"), ResultText(result), QMessageBox::Close, window_);
-    box.setObjectName(QStringLiteral("CheckUpdateBox"));
+    // The notes come from the server: shown as plain text, never as markup with links.
+    QString text = ResultText(result);
     if (!result.notes.isEmpty())
-        box.setInformativeText(result.notes);
+        text += QStringLiteral("\n\n") + result.notes;
+    QMessageBox box(result.outcome == TUpdateResult::Failed ? QMessageBox::Warning : QMessageBox::Information,
+                    QStringLiteral("Check Update"), QString(), QMessageBox::Close, window_);
+    box.setObjectName(QStringLiteral("CheckUpdateBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     QPushButton* download = nullptr;
     if (result.outcome == TUpdateResult::Newer)
         download = box.addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);

@@ -413,7 +413,7 @@ TEST_F(CheckUpdateTest, TheBoxOffersTheDownloadAtTheProjectAddress)
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("update.json")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"version": "7.0", "notes": "New windows."})");
+    file.write(R"({"version": "7.0", "notes": "New <a href='http://elsewhere.test'>windows</a>."})");
     file.close();
     setLink("UpdateAddress", file.fileName());
 
@@ -431,7 +431,8 @@ TEST_F(CheckUpdateTest, TheBoxOffersTheDownloadAtTheProjectAddress)
             modal->close();
             return;
         }
-        shownText = box->text() + u'\n' + box->informativeText();
+        shownText = box->text();
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
         for (QAbstractButton* b : box->buttons())
             if (b->text() == QLatin1String("Download"))
                 b->click();
@@ -439,7 +440,8 @@ TEST_F(CheckUpdateTest, TheBoxOffersTheDownloadAtTheProjectAddress)
     command->CheckUpdateAction->trigger();
     ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }, 30000));
     EXPECT_TRUE(shownText.contains(QStringLiteral("7.0"))) << shownText.toStdString();
-    EXPECT_TRUE(shownText.contains(QStringLiteral("New windows.")));
+    // The server's notes are shown as they are, not as a link.
+    EXPECT_TRUE(shownText.contains(QStringLiteral("New <a href='http://elsewhere.test'>windows</a>."))) << shownText.toStdString();
     EXPECT_EQ(opened.value(0), QUrl(QStringLiteral("https://projects.test/orvaler/")));
 }
 
