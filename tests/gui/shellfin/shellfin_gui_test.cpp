@@ -473,6 +473,10 @@ TEST(DesktopEntryTest, NamesTheProgramItsIconAndWindowClass)
         ASSERT_EQ(image.size(), QSize(size, size));
         EXPECT_GT(qAlpha(image.pixel(size / 2, size / 2)), 200);
     }
+    // Its rendered copies, for systems that cannot read SVG, are all there.
+    InitShellResources();
+    for (int size : {16, 32, 48, 256})
+        EXPECT_EQ(QImage(QStringLiteral(":/orvaler/orvaler-%1.png").arg(size)).size(), QSize(size, size));
 }
 
 } // namespace

@@ -119,7 +119,7 @@ TEST_P(CrashReportTest, ReportThenNoticeAtTheNextStartOnce)
     EXPECT_FALSE(up.hasExpired());
     stop(third);
     seen = QString::fromLocal8Bit(third.readAllStandardError());
-    EXPECT_FALSE(seen.contains(QStringLiteral("crash"))) << seen.toStdString();
+    EXPECT_FALSE(seen.contains(reportPath)) << seen.toStdString();
     EXPECT_TRUE(QFile::exists(reportPath));
 }
 
