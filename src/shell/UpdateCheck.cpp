@@ -6,11 +6,13 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVersionNumber>
 #include <QWidget>
@@ -125,10 +127,15 @@ TCheckUpdateCommand::TCheckUpdateCommand(QWidget* window)
     connect(CheckUpdateAction, &QAction::triggered, this, [this] {
         // One check at a time; the command comes back when the answer is shown.
         CheckUpdateAction->setEnabled(false);
-        Checker->Check(UpdateAddress(), ProgramVersion());
+        const QUrl address = UpdateAddress();
+        if (auto* main = qobject_cast<QMainWindow*>(window_))
+            main->statusBar()->showMessage(QStringLiteral("Checking for updates at %1 ...").arg(address.toDisplayString()));
+        Checker->Check(address, ProgramVersion());
     });
     connect(Checker, &TUpdateChecker::Finished, this, [this](const TUpdateResult& result) {
         CheckUpdateAction->setEnabled(true);
+        if (auto* main = qobject_cast<QMainWindow*>(window_))
+            main->statusBar()->clearMessage();
         if (showResult)
             showResult(result);
     });

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -368,7 +369,17 @@ TEST_F(CheckUpdateTest, SilentOrAbsentServerAndFileAddresses)
     command->Checker->TimeoutMs = 1500;
     QElapsedTimer clock;
     clock.start();
-    TUpdateResult r = check(silent.url());
+    // While it waits, the status bar says so and the command cannot be started twice.
+    setLink("UpdateAddress", silent.url());
+    results.clear();
+    command->CheckUpdateAction->trigger();
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QString::number(silent.server.serverPort())))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(command->CheckUpdateAction->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !results.isEmpty(); }, 30000));
+    TUpdateResult r = results.first();
+    EXPECT_TRUE(command->CheckUpdateAction->isEnabled());
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(r.outcome, TUpdateResult::Failed);
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_EQ(silent.requests, 1);
