@@ -152,8 +152,10 @@ QString TCheckUpdateCommand::ResultText(const TUpdateResult& result)
     case TUpdateResult::Failed:
         break;
     }
-    return QStringLiteral("Could not check for updates at %1: %2.")
-        .arg(result.address.toDisplayString(), result.error);
+    QString why = result.error.trimmed();
+    while (why.endsWith(u'.'))
+        why.chop(1);
+    return QStringLiteral("Could not check for updates at %1: %2.").arg(result.address.toDisplayString(), why);
 }
 
 void TCheckUpdateCommand::showResultBox(const TUpdateResult& result)
