@@ -221,8 +221,9 @@ TEST_F(ShellWindowTest, HelpOpensTheManualAndItsLinksLeadToEveryPage)
     EXPECT_GE(pages.size(), 8);
     for (const QString& page : pages) {
         SCOPED_TRACE(page.toStdString());
-        if (page != QLatin1String("index.md"))
+        if (page != QLatin1String("index.md")) {
             EXPECT_TRUE(fromIndex.contains(page));
+        }
         QFile file(QStringLiteral(":/orvaler/help/") + page);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
