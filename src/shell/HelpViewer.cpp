@@ -33,7 +33,7 @@ THelpViewer::THelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("Orvaler Help"));
     setAccessibleName(QStringLiteral("Orvaler Help"));
     setWindowIcon(ApplicationIcon());
-    resize(760, 620);
+    resize(860, 660);
 
     BackButton = navigationButton(this, "BackButton", QStringLiteral("Back"), "go-previous", QStyle::SP_ArrowBack);
     ForwardButton = navigationButton(this, "ForwardButton", QStringLiteral("Forward"), "go-next", QStyle::SP_ArrowForward);

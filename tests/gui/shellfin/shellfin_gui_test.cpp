@@ -212,6 +212,9 @@ TEST_F(ShellWindowTest, HelpOpensTheManualAndItsLinksLeadToEveryPage)
     EXPECT_FALSE(help->HelpBrowser->accessibleName().isEmpty());
     EXPECT_EQ(help->HelpBrowser->source(), THelpViewer::HomePage());
     EXPECT_TRUE(help->HelpBrowser->toPlainText().contains(QStringLiteral("Orvaler")));
+    // The picture of the main window on the first page is found beside it.
+    const QVariant picture = help->HelpBrowser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("main-window.png")));
+    EXPECT_FALSE(QImage::fromData(picture.toByteArray()).isNull());
 
     // Every page is reachable from the contents, and no page links to a missing one.
     QFile index(QStringLiteral(":/orvaler/help/index.md"));
