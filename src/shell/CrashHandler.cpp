@@ -131,6 +131,27 @@ bool copyPath(char* target, size_t size, const QString& path)
 
 } // namespace
 
+// The test crashes have names of their own, so a report's back trace shows which one ran.
+volatile bool g_keepRecursing = true;
+
+__attribute__((noinline)) void CrashByBadWrite()
+{
+    // Written through a volatile pointer, so the compiler cannot see the write is bad.
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+// Recurses until the stack is gone; the buffer keeps each frame large and the work after the
+// call keeps the compiler from turning the recursion into a loop.
+__attribute__((noinline)) int CrashByStackOverflow(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    if (!g_keepRecursing)
+        return 0;
+    return CrashByStackOverflow(depth + 1) + frame[0];
+}
+
 QString CrashReportDir()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -207,8 +228,8 @@ void CrashForTesting(const QString& how)
 {
     if (how == QLatin1String("abort"))
         std::abort();
-    // Read through a volatile pointer, so the compiler cannot see the write is bad.
-    volatile int* volatile target = nullptr;
-    *target = 1;
+    if (how == QLatin1String("stack"))
+        CrashByStackOverflow(0);
+    CrashByBadWrite();
     std::abort();
 }

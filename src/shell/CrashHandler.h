@@ -4,7 +4,7 @@
 //
 // For testing, the environment variable ORVALER_CRASH_TEST, read once at start, makes the
 // program crash on purpose as soon as its window is up: "segv" by a bad memory write,
-// "abort" by abort().
+// "abort" by abort(), "stack" by running out of stack.
 
 #include <QString>
 

@@ -124,8 +124,10 @@ TEST_P(CrashReportTest, ReportThenNoticeAtTheNextStartOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashReportTest,
-                         ::testing::Values(CrashCase{"segv", "SIGSEGV", "CrashForTesting"},
-                                           CrashCase{"abort", "SIGABRT", "abort"}),
+                         ::testing::Values(CrashCase{"segv", "SIGSEGV", "CrashByBadWrite"},
+                                           CrashCase{"abort", "SIGABRT", "abort"},
+                                           // Only a handler on a stack of its own can write this one.
+                                           CrashCase{"stack", "SIGSEGV", "CrashByStackOverflow"}),
                          [](const auto& info) { return std::string(std::get<0>(info.param)); });
 
 } // namespace
