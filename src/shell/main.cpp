@@ -86,9 +86,11 @@ void ReportPreviousCrash(QWidget* window)
                                                "A crash report was written to:\n%1").arg(report),
                                 QMessageBox::Ok, window);
     box->setObjectName(QStringLiteral("PreviousCrashBox"));
+    box->setTextFormat(Qt::PlainText);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 } // namespace
