@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those that are missing,
 # so that a second run costs nothing.
 set -e
-PACKAGES="qt6-base-dev qt6-websockets-dev libqscintilla2-qt6-dev libgl-dev cmake ninja-build g++ libgtest-dev libxml2-dev ca-certificates poppler-utils unrtf"
+PACKAGES="qt6-base-dev qt6-websockets-dev libqscintilla2-qt6-dev libgl-dev cmake ninja-build g++ libgtest-dev libxml2-dev ca-certificates poppler-utils unrtf libqt6svg6 breeze-icon-theme"
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

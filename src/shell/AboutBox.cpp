@@ -1,6 +1,7 @@
 #include "shell/AboutBox.h"
 
 #include "shell/FileInfo.h"
+#include "shell/ProjectLinks.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -11,9 +12,6 @@
 #include <QUrl>
 
 namespace {
-const char* const kHomePage = "https://orvaler.example.org/";
-const char* const kSupport = "support@orvaler.example.org";
-
 QLabel* linkLabel(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(parent);
@@ -93,8 +91,8 @@ void TAboutBox::setIcon(const QPixmap& pixmap)
 
 void TAboutBox::showEvent(QShowEvent* event)
 {
-    HomeURLLabel->setText(QString::fromLatin1(kHomePage));
-    MailtoLabel->setText(QString::fromLatin1(kSupport));
+    HomeURLLabel->setText(ProjectAddress().toString());
+    MailtoLabel->setText(SupportAddress());
     QDialog::showEvent(event);
 }
 

@@ -135,7 +135,6 @@ TOpenAndRun::TOpenAndRun(TfrmOrvaler* window) : QObject(window), window_(window)
     add("ecPageSetup", QStringLiteral("&Page Setup ..."), {}, [this] { pageSetupExecute(); });
     add("ecPreview", QStringLiteral("Preview..."), {}, [this] { previewExecute(); });
     add("ecPrint", QStringLiteral("&Print"), {}, [this] { printExecute(); });
-    action(QStringLiteral("SaveAction"))->setIcon(window_->style()->standardIcon(QStyle::SP_DialogSaveButton));
 
     ReopenMenu = new QMenu(QStringLiteral("Reopen File"), window_);
     ReopenMenu->setObjectName(QStringLiteral("ReopenFileMenu"));

@@ -36,6 +36,9 @@
 #include "shell/EditorOptions.h"
 #include "shell/KeyMapping.h"
 #include "shell/AutoHide.h"
+#include "shell/HelpViewer.h"
+#include "shell/Icons.h"
+#include "shell/UpdateCheck.h"
 #include "ui/windows/frmOutput.h"
 
 #include <QAction>
@@ -98,7 +101,7 @@ const QEvent::Type TfrmOrvaler::WM_SHOWERROR = QEvent::Type(QEvent::User + 2);
 TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmOrvaler"));
-    setWindowIcon(QIcon(QStringLiteral(":/orvaler/app.png")));
+    setWindowIcon(ApplicationIcon());
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
     createActions();
     editorCommands_ = new TEditorCommands(this);
@@ -113,6 +116,8 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     // Every command exists by now; the scheme gives them their keys and hints.
     KeyMappings = new TKeyMappingSchemes(this);
     KeyMappings->LoadKeyMappingScheme();
+    // Every command exists now; each gets its image in one pass.
+    ApplyCommandIcons(this);
     ApplyDefaultLayout();
     AutoHide = new TAutoHide(this);
     for (QDockWidget* dock : std::as_const(docks_))
@@ -357,6 +362,7 @@ void TfrmOrvaler::HandleSourceNotification(TSourceManager*, TDebuggerSource* sou
     if (event == seShowSource) {
         TECSyntaxMemoFrame* shown = source ? TFrameSourceEditor::FrameOf(source->Frame()) : nullptr;
         SetCurrentEditor(shown ? shown->ScriptText : nullptr);
+        ApplyEditorMenuIcons(shown);
         if (TECSyntaxMemoFrame* frame = shown)
             frame->BindCommands(action(QStringLiteral("ToggleBreakPointAction")), action(QStringLiteral("RunToCursor")),
                                 action(QStringLiteral("AddSourceWatch")), action(QStringLiteral("Evaluate")),
@@ -546,7 +552,7 @@ void TfrmOrvaler::createActions()
         addAction(a);
         actions_.insert(a->objectName(), a);
     }
-    applyCommandIcons();
+    CheckUpdateCommand = new TCheckUpdateCommand(this);
 
     connect(action("ExitAction"), &QAction::triggered, this, &QWidget::close);
     connect(action("Run"), &QAction::triggered, this, [this] { ResumeProject(2); });
@@ -571,32 +577,6 @@ void TfrmOrvaler::createActions()
         connect(action(QString::fromLatin1(command)), &QAction::triggered, this,
                 [this, panelName] { ShowDockPanel(dockPanel(panelName)); });
     }
-}
-
-void TfrmOrvaler::applyCommandIcons()
-{
-    // Standard style icons stand in for artwork of our own.
-    const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
-        {"Run", QStyle::SP_MediaPlay},
-        {"StepOver", QStyle::SP_ArrowForward},
-        {"StepInto", QStyle::SP_ArrowDown},
-        {"StepOut", QStyle::SP_ArrowUp},
-        {"RunToCursor", QStyle::SP_MediaSeekForward},
-        {"Evaluate", QStyle::SP_FileDialogContentsView},
-        {"CauseBreak", QStyle::SP_MediaPause},
-        {"StopDebug", QStyle::SP_MediaStop},
-        {"RunningScripts", QStyle::SP_ComputerIcon},
-        {"CodeExplorerAction", QStyle::SP_FileDialogListView},
-        {"ViewBreakPoints", QStyle::SP_DialogNoButton},
-        {"CallStack", QStyle::SP_FileDialogDetailedView},
-        {"CommandWindowAction", QStyle::SP_TitleBarMenuButton},
-        {"ViewWatches", QStyle::SP_FileDialogInfoView},
-        {"LocalVariablesAction", QStyle::SP_DirIcon},
-        {"HelpAction", QStyle::SP_DialogHelpButton},
-        {"ExitAction", QStyle::SP_DialogCloseButton},
-    };
-    for (auto [name, pixmap] : icons)
-        action(QString::fromLatin1(name))->setIcon(style()->standardIcon(pixmap));
 }
 
 QDockWidget* TfrmOrvaler::addToolPanel(const QString& objectName, const QString& title)
@@ -625,7 +605,7 @@ void TfrmOrvaler::createDocks()
     layout->setContentsMargins(0, 0, 0, 0);
     APPIconImage = new QLabel(sourceDockPanel_);
     APPIconImage->setObjectName(QStringLiteral("APPIconImage"));
-    APPIconImage->setPixmap(QIcon(QStringLiteral(":/orvaler/app.png")).pixmap(48, 48));
+    APPIconImage->setPixmap(ApplicationIcon().pixmap(QSize(48, 48), devicePixelRatio()));
     APPIconImage->hide();
     setCentralWidget(sourceDockPanel_);
 
@@ -737,6 +717,7 @@ void TfrmOrvaler::createMenus()
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     help->addAction(a("HelpAction"));
+    help->addAction(CheckUpdateCommand->CheckUpdateAction);
     help->addSeparator();
     help->addAction(a("About"));
 }
@@ -938,10 +919,12 @@ void TfrmOrvaler::SetFormParentControl(QWidget* form, QWidget* panel)
 
 void TfrmOrvaler::HelpActionExecute()
 {
-    // The help file sits beside the program; a missing file is not reported.
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/OrvalerV1.chm");
-    if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The manual is part of the program, so Help always has something to show.
+    if (!HelpViewer)
+        HelpViewer = new THelpViewer(this);
+    HelpViewer->show();
+    HelpViewer->raise();
+    HelpViewer->activateWindow();
 }
 
 void TfrmOrvaler::AboutExecute()

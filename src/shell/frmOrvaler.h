@@ -35,6 +35,8 @@ class TDesktops;
 class TEditorOptionsCommand;
 class TKeyMappingSchemes;
 class TAutoHide;
+class TCheckUpdateCommand;
+class THelpViewer;
 enum TProjectNotification : int;
 enum TSourceEvent : int;
 
@@ -130,6 +132,10 @@ public:
     TKeyMappingSchemes* KeyMappings = nullptr;
     // Tool panels unpinned to tabs on the window's edges.
     TAutoHide* AutoHide = nullptr;
+    // "Check Update..." of the Help menu.
+    TCheckUpdateCommand* CheckUpdateCommand = nullptr;
+    // The user manual's window, made by the first Help.
+    QPointer<THelpViewer> HelpViewer;
 
     // The error box after an error stop; replaceable so tests see it without a modal loop.
     std::function<void(const QString& text)> showErrorBox;
@@ -140,7 +146,6 @@ protected:
 
 private:
     void createActions();
-    void applyCommandIcons();
     void createDocks();
     void createMenus();
     void createToolBars();

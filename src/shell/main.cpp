@@ -3,6 +3,9 @@
 #include "model/DebuggerOptions.h"
 #include "model/SourceManager.h"
 #include "platform/cdp/cdpregistry.h"
+#include "shell/CrashHandler.h"
+#include "shell/Icons.h"
+#include "shell/ProjectLinks.h"
 #include "shell/frmOrvaler.h"
 #include "ui/dialogs/frmErrorCreateMDM.h"
 #include "ui/shared/ShareResourceDataModule.h"
@@ -11,10 +14,13 @@
 #include "util/trace.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSocketNotifier>
 #include <QSystemSemaphore>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,6 +73,26 @@ void CloseOnTerminationSignals(QWidget* window)
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// Tells the user about the report a crashed earlier run left, once, without holding up the
+// start: the box is not modal, and the same words go to standard error for a terminal.
+void ReportPreviousCrash(QWidget* window)
+{
+    const QString report = TakePreviousCrashReport(CrashReportDir());
+    if (report.isEmpty())
+        return;
+    std::fprintf(stderr, "orvaler: the previous run crashed; its report is %s\n", qPrintable(report));
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvaler"),
+                                QStringLiteral("Orvaler ended unexpectedly the last time it ran.\n"
+                                               "A crash report was written to:\n%1").arg(report),
+                                QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("PreviousCrashBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,7 +102,15 @@ int main(int argc, char** argv)
     static QSystemSemaphore globalMutex(QStringLiteral("Global\\Mutex_OrvalDebugger_V1"), 1, QSystemSemaphore::Open);
 
     TOrvalApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zavavo Duzuva Zuzadude by Pelcora"));
+    // The desktop knows the program as "orvaler" (window class, its .desktop file, the
+    // folders of its own files); the user sees the application's title.
+    QApplication::setApplicationName(QStringLiteral("orvaler"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zavavo Duzuva Zuzadude by Pelcora"));
+    QApplication::setDesktopFileName(QStringLiteral("orvaler"));
+    QApplication::setApplicationVersion(ProgramVersion());
+    QApplication::setWindowIcon(ApplicationIcon());
+    const QString testCrash = RequestedTestCrash();
+    InstallCrashHandler(CrashReportDir(), ProgramVersion());
     CreateDebuggerHub();
     CreateSourceManager();
     // Node.js scripts started with their inspector on its default port are listed among
@@ -97,6 +131,9 @@ int main(int argc, char** argv)
         CloseOnTerminationSignals(&w);
         w.FormCreate();
         w.show();
+        ReportPreviousCrash(&w);
+        if (!testCrash.isEmpty())
+            QTimer::singleShot(0, [testCrash] { CrashForTesting(testCrash); });
         rc = app.exec();
     }
     SaveDebuggerOptions();
