@@ -1,11 +1,11 @@
 #include "util/registry_store.h"
 
+#include "util/registry_json.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -23,7 +23,6 @@ namespace regstore {
 namespace {
 
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
-const char* const kFormatName = "Orvaler registry";
 
 // Advisory lock on a side file; released when the descriptor closes, also when the
 // process dies, so a crashed writer never leaves the store locked.
@@ -60,151 +59,7 @@ private:
     int m_fd = -1;
 };
 
-const char* hiveNames[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT"};
-
-enum class LoadResult { Ok, Damaged, Unreadable };
-
-bool parseInto(const QByteArray& bytes, Tree& tree, QString* error)
-{
-    if (bytes.trimmed().isEmpty())
-        return true;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
-        return false;
-    }
-    if (!doc.isObject()) {
-        *error = QStringLiteral("the text is not a JSON object");
-        return false;
-    }
-    const QJsonValue keysValue = doc.object().value(QStringLiteral("keys"));
-    if (keysValue.isUndefined())
-        return true;
-    if (!keysValue.isObject()) {
-        *error = QStringLiteral("\"keys\" is not an object");
-        return false;
-    }
-    const QJsonObject keys = keysValue.toObject();
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        QStringList parts = splitPath(it.key());
-        int hive = -1;
-        if (!parts.isEmpty()) {
-            for (int h = 0; h < 2; ++h)
-                if (parts.first().compare(QLatin1String(hiveNames[h]), Qt::CaseInsensitive) == 0)
-                    hive = h;
-        }
-        if (hive < 0) {
-            *error = QStringLiteral("key \"%1\" is in no known hive").arg(it.key());
-            return false;
-        }
-        if (!it.value().isObject()) {
-            *error = QStringLiteral("key \"%1\" does not hold an object").arg(it.key());
-            return false;
-        }
-        parts.removeFirst();
-        Key* key = createKey(tree, RegHive(hive), parts.join(QLatin1Char('\\'))).first;
-        const QJsonObject values = it.value().toObject();
-        for (auto v = values.begin(); v != values.end(); ++v) {
-            Value value;
-            value.name = v.key();
-            if (v.value().isString()) {
-                value.type = RegValueType::String;
-                value.text = v.value().toString();
-            } else if (v.value().isDouble()) {
-                const double d = v.value().toDouble();
-                if (d != std::floor(d) || d < -2147483648.0 || d > 4294967295.0) {
-                    *error = QStringLiteral("value \"%1\" of key \"%2\" is not a 32-bit integer")
-                                 .arg(v.key(), it.key());
-                    return false;
-                }
-                value.type = RegValueType::Integer;
-                value.number = qint32(quint32(qint64(d)));
-            } else {
-                *error = QStringLiteral("value \"%1\" of key \"%2\" is neither text nor a number")
-                             .arg(v.key(), it.key());
-                return false;
-            }
-            const QString folded = fold(value.name);
-            if (!key->values.count(folded))
-                key->values.emplace(folded, std::move(value));
-        }
-    }
-    return true;
-}
-
-void serializeKey(const Key& key, const QString& path, bool isRoot, QJsonObject& out)
-{
-    if (!isRoot || !key.values.empty()) {
-        QJsonObject values;
-        for (const auto& [folded, value] : key.values) {
-            if (value.type == RegValueType::String)
-                values.insert(value.name, value.text);
-            else
-                values.insert(value.name, double(value.number));
-        }
-        out.insert(path, values);
-    }
-    for (const auto& [folded, sub] : key.subkeys)
-        serializeKey(*sub, path + QLatin1Char('\\') + sub->name, false, out);
-}
-
-QByteArray serialize(const Tree& tree)
-{
-    QJsonObject keys;
-    for (int h = 0; h < 2; ++h)
-        serializeKey(tree.roots[h], QLatin1String(hiveNames[h]), true, keys);
-    QJsonObject top;
-    top.insert(QStringLiteral("format"), QLatin1String(kFormatName));
-    top.insert(QStringLiteral("version"), 1);
-    top.insert(QStringLiteral("keys"), keys);
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
-}
-
 } // namespace
-
-QString fold(const QString& name)
-{
-    return name.toCaseFolded();
-}
-
-QStringList splitPath(const QString& path)
-{
-    return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-}
-
-const Key* findKey(const Tree& tree, RegHive hive, const QString& path)
-{
-    const Key* key = &tree.root(hive);
-    for (const QString& part : splitPath(path)) {
-        auto it = key->subkeys.find(fold(part));
-        if (it == key->subkeys.end())
-            return nullptr;
-        key = it->second.get();
-    }
-    return key;
-}
-
-Key* findKey(Tree& tree, RegHive hive, const QString& path)
-{
-    return const_cast<Key*>(findKey(const_cast<const Tree&>(tree), hive, path));
-}
-
-std::pair<Key*, bool> createKey(Tree& tree, RegHive hive, const QString& path)
-{
-    Key* key = &tree.root(hive);
-    bool created = false;
-    for (const QString& part : splitPath(path)) {
-        auto& slot = key->subkeys[fold(part)];
-        if (!slot) {
-            slot = std::make_unique<Key>();
-            slot->name = part;
-            created = true;
-        }
-        key = slot.get();
-    }
-    return {key, created};
-}
 
 Store& Store::instance()
 {
@@ -317,12 +172,10 @@ bool Store::load(Damage damage)
                                 .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
             return false;
         }
+        if (size)
+            ::madvise(map, size, MADV_SEQUENTIAL);
         Tree parsed;
-        bool ok;
-        {
-            const QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(map), qsizetype(size));
-            ok = parseInto(bytes, parsed, &error);
-        }
+        const bool ok = parseRegistryText(std::string_view(static_cast<const char*>(map), size), parsed, &error);
         if (size)
             ::munmap(map, size);
         if (ok) {
@@ -430,17 +283,23 @@ void Store::save()
     if (fd < 0)
         throw ERegistryException(QStringLiteral("Cannot write the settings file \"%1\": %2")
                                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
-    const QByteArray bytes = serialize(m_tree);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const int err = written == bytes.size() ? (::fsync(fd) == 0 ? 0 : errno) : (errno ? errno : EIO);
+    // Written piece by piece as the text is made: no second copy of a large store.
+    int writeError = 0;
+    const bool complete = writeRegistryText(m_tree, [&](std::string_view piece) {
+        size_t written = 0;
+        while (written < piece.size()) {
+            const ssize_t n = ::write(fd, piece.data() + written, piece.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : EIO;
+                return false;
+            }
+            written += size_t(n);
+        }
+        return true;
+    });
+    const int err = complete ? (::fsync(fd) == 0 ? 0 : errno) : (writeError ? writeError : EIO);
     ::close(fd);
     // rename() replaces the name itself, a link included, never what a link points to.
     if (err != 0 || std::rename(tempNative.constData(), native.constData()) != 0) {

@@ -17,7 +17,7 @@
 // to "<file>.damaged-<time>" (never deleted), one warning goes to stderr, and the store
 // starts empty.
 
-#include "util/registry_types.h"
+#include "util/registry_tree.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,33 +28,6 @@
 #include <vector>
 
 namespace regstore {
-
-struct Value {
-    QString name;                    // as first written
-    RegValueType type = RegValueType::None;
-    QString text;
-    qint32 number = 0;
-};
-
-struct Key {
-    QString name;                    // as first written
-    std::map<QString, Value> values; // by case-folded name
-    std::map<QString, std::unique_ptr<Key>> subkeys;
-};
-
-struct Tree {
-    Key roots[2];
-    Key& root(RegHive hive) { return roots[int(hive)]; }
-    const Key& root(RegHive hive) const { return roots[int(hive)]; }
-};
-
-QString fold(const QString& name);
-// Key path components; empty components (leading, doubled or trailing "\") are skipped.
-QStringList splitPath(const QString& path);
-const Key* findKey(const Tree& tree, RegHive hive, const QString& path);
-// Creates what is missing; the second member tells whether anything was created.
-std::pair<Key*, bool> createKey(Tree& tree, RegHive hive, const QString& path);
-Key* findKey(Tree& tree, RegHive hive, const QString& path);
 
 class Store {
 public:

@@ -1,0 +1,744 @@
+#include "util/registry_json.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace regstore {
+
+namespace {
+
+// Files written by the program never come close; deeper text is refused, and the
+// scanner's own stack stays this small whatever the file holds.
+constexpr size_t kNestingLimit = 1024;
+const char* const kHiveNames[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT"};
+const char* const kFormatName = "Orvaler registry";
+
+using Byte = unsigned char;
+
+bool isSpace(Byte b)
+{
+    return b == ' ' || b == '\t' || b == '\n' || b == '\r';
+}
+
+bool isDigit(Byte b)
+{
+    return b >= '0' && b <= '9';
+}
+
+int hexValue(Byte b)
+{
+    if (b >= '0' && b <= '9')
+        return b - '0';
+    if (b >= 'a' && b <= 'f')
+        return b - 'a' + 10;
+    if (b >= 'A' && b <= 'F')
+        return b - 'A' + 10;
+    return -1;
+}
+
+// One UTF-8 sequence at p that is not ASCII: shortest form, no surrogates, at most U+10FFFF.
+// Returns its length, 0 when it is not valid.
+int validUtf8Length(const Byte* p, const Byte* end)
+{
+    const Byte b = *p;
+    int length;
+    char32_t cp;
+    char32_t least;
+    if (b <= 0xc1)
+        return 0;
+    if (b < 0xe0) {
+        length = 2, cp = b & 0x1f, least = 0x80;
+    } else if (b < 0xf0) {
+        length = 3, cp = b & 0x0f, least = 0x800;
+    } else if (b < 0xf5) {
+        length = 4, cp = b & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((p[k] & 0xc0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[k] & 0x3f);
+    }
+    if (cp < least || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
+        return 0;
+    return length;
+}
+
+// The extent of a number token starting at p, read as leniently as Qt's JSON reader reads
+// it (the text is then converted, which decides whether it is a number at all).
+const Byte* numberEnd(const Byte* p, const Byte* end, bool* isInteger)
+{
+    bool integer = true;
+    if (p < end && *p == '-')
+        ++p;
+    if (p < end && *p == '0') {
+        ++p;
+    } else {
+        while (p < end && isDigit(*p))
+            ++p;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && isDigit(*p)) {
+            integer = integer && *p == '0';
+            ++p;
+        }
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        integer = false;
+        ++p;
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
+        while (p < end && isDigit(*p))
+            ++p;
+    }
+    *isInteger = integer;
+    return p;
+}
+
+bool numberValue(const Byte* begin, const Byte* end, bool isInteger, double* value)
+{
+    // Plain integers, nearly every number there is, are read here; the rest by Qt's own
+    // conversions, so that exactly the same texts count as numbers.
+    const Byte* p = begin;
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    if (end - p >= 1 && end - p <= 18 && std::all_of(p, end, isDigit)) {
+        qint64 n = 0;
+        for (; p < end; ++p)
+            n = n * 10 + (*p - '0');
+        *value = double(negative ? -n : n);
+        return true;
+    }
+    const QByteArray text = QByteArray::fromRawData(reinterpret_cast<const char*>(begin), end - begin);
+    bool ok = false;
+    if (isInteger) {
+        const qlonglong n = text.toLongLong(&ok);
+        if (ok) {
+            *value = double(n);
+            return true;
+        }
+    }
+    *value = text.toDouble(&ok);
+    return ok;
+}
+
+// The text between a string's quotes, as found in the file.
+struct RawString {
+    const Byte* begin;
+    const Byte* end;
+    bool escaped;
+};
+
+// Decodes a string of the file (already checked) into the store's encoding.
+void decodeString(const RawString& s, std::string& out)
+{
+    out.clear();
+    const Byte* p = s.begin;
+    if (!s.escaped) {
+        out.assign(reinterpret_cast<const char*>(p), size_t(s.end - p));
+        return;
+    }
+    while (p < s.end) {
+        const Byte* slash = static_cast<const Byte*>(std::memchr(p, '\\', size_t(s.end - p)));
+        const Byte* runEnd = slash ? slash : s.end;
+        out.append(reinterpret_cast<const char*>(p), size_t(runEnd - p));
+        p = runEnd;
+        if (!slash)
+            break;
+        const Byte e = p[1];
+        p += 2;
+        switch (e) {
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+            char32_t unit = char32_t((hexValue(p[0]) << 12) | (hexValue(p[1]) << 8) | (hexValue(p[2]) << 4) | hexValue(p[3]));
+            p += 4;
+            // A high surrogate written as an escape followed by a low one is one character.
+            if (unit >= 0xd800 && unit <= 0xdbff && s.end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+                const int h[4] = {hexValue(p[2]), hexValue(p[3]), hexValue(p[4]), hexValue(p[5])};
+                if (h[0] >= 0 && h[1] >= 0 && h[2] >= 0 && h[3] >= 0) {
+                    const char32_t low = char32_t((h[0] << 12) | (h[1] << 8) | (h[2] << 4) | h[3]);
+                    if (low >= 0xdc00 && low <= 0xdfff) {
+                        unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+                        p += 6;
+                    }
+                }
+            }
+            appendCodePoint(out, unit);
+            break;
+        }
+        default:
+            // Any other escaped byte stands for itself (as Qt reads it: the byte as a
+            // character, so an escaped byte above 0x7f is a Latin-1 character).
+            appendCodePoint(out, e);
+            break;
+        }
+    }
+}
+
+// Pass one: checks the whole text and notes where the members of the last "keys" object are.
+class Scanner {
+public:
+    struct KeyEntry {
+        quint32 nameBegin;
+        quint32 nameEnd;
+        quint32 value;
+        bool escaped;
+    };
+    enum class Keys { Absent, Object, NotObject };
+
+    Scanner(const Byte* begin, const Byte* end) : m_begin(begin), m_p(begin), m_end(end) {}
+
+    bool scan();
+
+    bool topIsObject = false;
+    Keys keys = Keys::Absent;
+    std::vector<KeyEntry> entries;
+    QString error;
+
+private:
+    bool fail(const char* what)
+    {
+        error = QStringLiteral("%1 at offset %2").arg(QLatin1String(what)).arg(m_p - m_begin);
+        return false;
+    }
+    void skipSpace()
+    {
+        while (m_p < m_end && isSpace(*m_p))
+            ++m_p;
+    }
+    bool scanString(RawString* out);
+    bool scanScalar();
+
+    const Byte* m_begin;
+    const Byte* m_p;
+    const Byte* m_end;
+};
+
+// m_p is just after the opening quote.
+bool Scanner::scanString(RawString* out)
+{
+    const Byte* start = m_p;
+    bool escaped = false;
+    while (m_p < m_end) {
+        const Byte b = *m_p;
+        if (b == '"')
+            break;
+        if (b == '\\') {
+            escaped = true;
+            ++m_p;
+            if (m_p >= m_end)
+                return fail("invalid escape sequence");
+            if (*m_p++ == 'u') {
+                if (m_end - m_p < 4)
+                    return fail("invalid escape sequence");
+                for (int k = 0; k < 4; ++k)
+                    if (hexValue(m_p[k]) < 0)
+                        return fail("invalid escape sequence");
+                m_p += 4;
+            }
+            continue;
+        }
+        if (b < 0x80) {
+            ++m_p;
+            continue;
+        }
+        const int length = validUtf8Length(m_p, m_end);
+        if (length == 0)
+            return fail("invalid UTF8 string");
+        m_p += length;
+    }
+    // Qt's reader also wants something after the closing quote; a text that ends there is
+    // not whole anyway.
+    if (m_end - m_p <= 1)
+        return fail("unterminated string");
+    *out = {start, m_p, escaped};
+    ++m_p;
+    return true;
+}
+
+// A string, literal or number at m_p.
+bool Scanner::scanScalar()
+{
+    const Byte b = *m_p;
+    if (b == '"') {
+        ++m_p;
+        RawString ignored;
+        return scanString(&ignored);
+    }
+    const char* literal = b == 'n' ? "null" : b == 't' ? "true" : b == 'f' ? "false" : nullptr;
+    if (literal) {
+        const size_t length = std::strlen(literal);
+        if (size_t(m_end - m_p) < length || std::memcmp(m_p, literal, length) != 0)
+            return fail("illegal value");
+        m_p += length;
+        return true;
+    }
+    if (b == ',')
+        return fail("illegal value");
+    if (b == '}' || b == ']')
+        return fail("object is missing");
+    bool isInteger;
+    const Byte* start = m_p;
+    m_p = numberEnd(m_p, m_end, &isInteger);
+    if (m_p >= m_end)
+        return fail("invalid termination by number");
+    double ignored;
+    if (!numberValue(start, m_p, isInteger, &ignored)) {
+        m_p = start;
+        return fail("illegal number");
+    }
+    return true;
+}
+
+bool Scanner::scan()
+{
+    if (m_end - m_p > 3 && m_p[0] == 0xef && m_p[1] == 0xbb && m_p[2] == 0xbf)
+        m_p += 3;
+    skipSpace();
+    if (m_p == m_end || (*m_p != '{' && *m_p != '['))
+        return fail("illegal value");
+    topIsObject = *m_p == '{';
+
+    // Open: just after a '{' or '['; Item: at a member (object) or value (array);
+    // After: after a member or value.
+    enum class State { Open, Item, After };
+    std::vector<Byte> stack{*m_p++};
+    State state = State::Open;
+    bool inKeys = false; // reading the members of the "keys" object
+    for (;;) {
+        const bool inObject = stack.back() == '{';
+        const Byte closer = inObject ? '}' : ']';
+        const char* unterminated = inObject ? "unterminated object" : "unterminated array";
+        if (state == State::Open || state == State::After) {
+            skipSpace();
+            if (m_p == m_end)
+                return fail(unterminated);
+            const Byte b = *m_p;
+            if (b == closer) {
+                ++m_p;
+                stack.pop_back();
+                if (stack.size() == 1)
+                    inKeys = false;
+                if (stack.empty())
+                    break;
+                state = State::After;
+                continue;
+            }
+            if (state == State::After) {
+                if (b != ',')
+                    return fail(inObject ? unterminated : "missing value separator");
+                ++m_p;
+                skipSpace();
+                if (m_p == m_end)
+                    return fail(unterminated);
+                if (*m_p == closer)
+                    return fail("object is missing after a comma");
+            }
+            state = State::Item;
+            continue;
+        }
+
+        // State::Item: m_p is at something that is not white space.
+        if (inObject) {
+            if (*m_p != '"')
+                return fail(unterminated);
+            ++m_p;
+            RawString name;
+            if (!scanString(&name))
+                return false;
+            skipSpace();
+            if (m_p == m_end || *m_p != ':')
+                return fail("missing name separator");
+            ++m_p;
+            skipSpace();
+            if (m_p == m_end)
+                return fail(unterminated);
+            if (stack.size() == 1) {
+                std::string decoded;
+                decodeString(name, decoded);
+                if (decoded == "keys") {
+                    // Of two "keys" members the last one counts.
+                    entries.clear();
+                    keys = *m_p == '{' ? Keys::Object : Keys::NotObject;
+                    inKeys = keys == Keys::Object;
+                }
+            } else if (stack.size() == 2 && inKeys) {
+                entries.push_back({quint32(name.begin - m_begin), quint32(name.end - m_begin),
+                                   quint32(m_p - m_begin), name.escaped});
+            }
+        }
+        if (*m_p == '{' || *m_p == '[') {
+            if (stack.size() + 1 > kNestingLimit)
+                return fail("too deeply nested document");
+            stack.push_back(*m_p++);
+            state = State::Open;
+            continue;
+        }
+        if (!scanScalar())
+            return false;
+        state = State::After;
+    }
+    skipSpace();
+    if (m_p != m_end)
+        return fail("garbage at the end of the document");
+    return true;
+}
+
+// Compares strings of the file by their decoded text, in code point order.
+class StringOrder {
+public:
+    int compare(const RawString& a, const RawString& b)
+    {
+        if (!a.escaped && !b.escaped)
+            return compareBytes(a.begin, a.end - a.begin, b.begin, b.end - b.begin);
+        decodeString(a, m_a);
+        decodeString(b, m_b);
+        return compareBytes(reinterpret_cast<const Byte*>(m_a.data()), qsizetype(m_a.size()),
+                            reinterpret_cast<const Byte*>(m_b.data()), qsizetype(m_b.size()));
+    }
+
+private:
+    static int compareBytes(const Byte* a, qsizetype na, const Byte* b, qsizetype nb)
+    {
+        const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+        if (c != 0)
+            return c;
+        return na < nb ? -1 : na > nb ? 1 : 0;
+    }
+    std::string m_a, m_b;
+};
+
+// Puts items in the order of their names and keeps only the last of items with equal names,
+// as a JSON object read by Qt does; nothing is moved when they are in order already.
+template <typename Item, typename NameOf>
+void orderByName(std::vector<Item>& items, StringOrder& order, NameOf nameOf)
+{
+    bool ordered = true;
+    for (size_t i = 1; i < items.size() && ordered; ++i)
+        ordered = order.compare(nameOf(items[i - 1]), nameOf(items[i])) < 0;
+    if (ordered)
+        return;
+    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        return order.compare(nameOf(a), nameOf(b)) < 0;
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (kept > 0 && order.compare(nameOf(items[kept - 1]), nameOf(items[i])) == 0)
+            items[kept - 1] = items[i];
+        else
+            items[kept++] = items[i];
+    }
+    items.resize(kept);
+}
+
+// Pass two helpers: walking text that pass one has checked.
+const Byte* skipSpaceIn(const Byte* p)
+{
+    while (isSpace(*p))
+        ++p;
+    return p;
+}
+
+// p after the opening quote; returns the closing quote.
+const Byte* stringEnd(const Byte* p, bool* escaped)
+{
+    for (;;) {
+        const Byte b = *p;
+        if (b == '"')
+            return p;
+        if (b == '\\') {
+            *escaped = true;
+            p += 2;
+        } else {
+            ++p;
+        }
+    }
+}
+
+const Byte* valueEnd(const Byte* p)
+{
+    bool escaped;
+    if (*p == '"')
+        return stringEnd(p + 1, &escaped) + 1;
+    if (*p == '{' || *p == '[') {
+        size_t depth = 0;
+        do {
+            const Byte b = *p;
+            if (b == '"') {
+                p = stringEnd(p + 1, &escaped) + 1;
+                continue;
+            }
+            if (b == '{' || b == '[')
+                ++depth;
+            else if (b == '}' || b == ']')
+                --depth;
+            ++p;
+        } while (depth > 0);
+        return p;
+    }
+    while (!isSpace(*p) && *p != ',' && *p != '}' && *p != ']')
+        ++p;
+    return p;
+}
+
+struct Member {
+    RawString name;
+    const Byte* value;
+};
+
+QString quoted(const std::string& encoded)
+{
+    return decode(encoded);
+}
+
+} // namespace
+
+bool parseRegistryText(std::string_view text, Tree& tree, QString* error)
+{
+    const auto* begin = reinterpret_cast<const Byte*>(text.data());
+    const auto* end = begin + text.size();
+    // Only white space (as QByteArray::trimmed() sees it) is an empty store.
+    if (std::all_of(begin, end, [](Byte b) { return b == ' ' || (b >= '\t' && b <= '\r'); }))
+        return true;
+    if (text.size() >= std::numeric_limits<quint32>::max()) {
+        *error = QStringLiteral("the text is too large");
+        return false;
+    }
+
+    Scanner scanner(begin, end);
+    if (!scanner.scan()) {
+        *error = scanner.error;
+        return false;
+    }
+    if (!scanner.topIsObject) {
+        *error = QStringLiteral("the text is not a JSON object");
+        return false;
+    }
+    if (scanner.keys == Scanner::Keys::Absent)
+        return true;
+    if (scanner.keys == Scanner::Keys::NotObject) {
+        *error = QStringLiteral("\"keys\" is not an object");
+        return false;
+    }
+
+    StringOrder order;
+    std::vector<Scanner::KeyEntry>& entries = scanner.entries;
+    const auto entryName = [begin](const Scanner::KeyEntry& e) {
+        return RawString{begin + e.nameBegin, begin + e.nameEnd, e.escaped};
+    };
+    orderByName(entries, order, entryName);
+
+    std::vector<Key*> loaded;
+    std::vector<Member> members;
+    std::string path, name, value;
+    for (const Scanner::KeyEntry& entry : entries) {
+        decodeString(entryName(entry), path);
+        const QString pathText = decode(path);
+        QStringList parts = splitPath(pathText);
+        int hive = -1;
+        if (!parts.isEmpty()) {
+            for (int h = 0; h < 2; ++h)
+                if (parts.first().compare(QLatin1String(kHiveNames[h]), Qt::CaseInsensitive) == 0)
+                    hive = h;
+        }
+        if (hive < 0) {
+            *error = QStringLiteral("key \"%1\" is in no known hive").arg(pathText);
+            return false;
+        }
+        const Byte* p = begin + entry.value;
+        if (*p != '{') {
+            *error = QStringLiteral("key \"%1\" does not hold an object").arg(pathText);
+            return false;
+        }
+        parts.removeFirst();
+        Key* key = createKey(tree, RegHive(hive), parts.join(QLatin1Char('\\'))).first;
+        loaded.push_back(key);
+
+        members.clear();
+        p = skipSpaceIn(p + 1);
+        while (*p != '}') {
+            Member m;
+            bool escaped = false;
+            const Byte* nameEnd = stringEnd(p + 1, &escaped);
+            m.name = {p + 1, nameEnd, escaped};
+            p = skipSpaceIn(skipSpaceIn(nameEnd + 1) + 1); // past ':'
+            m.value = p;
+            members.push_back(m);
+            p = skipSpaceIn(valueEnd(p));
+            if (*p == ',')
+                p = skipSpaceIn(p + 1);
+        }
+        orderByName(members, order, [](const Member& m) { return m.name; });
+
+        for (const Member& m : members) {
+            decodeString(m.name, name);
+            const Byte* v = m.value;
+            if (*v == '"') {
+                bool escaped = false;
+                const Byte* textEnd = stringEnd(v + 1, &escaped);
+                decodeString({v + 1, textEnd, escaped}, value);
+                key->values.appendLoaded(name, RegValueType::String, value, 0);
+                continue;
+            }
+            double number = 0;
+            bool isInteger;
+            const bool isNumber = *v == '-' || isDigit(*v) || *v == '.' || *v == 'e' || *v == 'E';
+            if (!isNumber || !numberValue(v, numberEnd(v, end, &isInteger), isInteger, &number)) {
+                *error = QStringLiteral("value \"%1\" of key \"%2\" is neither text nor a number")
+                             .arg(quoted(name), pathText);
+                return false;
+            }
+            if (number != std::floor(number) || number < -2147483648.0 || number > 4294967295.0) {
+                *error = QStringLiteral("value \"%1\" of key \"%2\" is not a 32-bit integer")
+                             .arg(quoted(name), pathText);
+                return false;
+            }
+            key->values.appendLoaded(name, RegValueType::Integer, std::string_view(),
+                                     qint32(quint32(qint64(number))));
+        }
+    }
+    for (Key* key : loaded)
+        key->values.finishLoading();
+    return true;
+}
+
+// ---- writing ----
+
+namespace {
+
+void appendJsonString(std::string& out, std::string_view encoded)
+{
+    static const char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    const auto* p = reinterpret_cast<const Byte*>(encoded.data());
+    const auto* end = p + encoded.size();
+    while (p < end) {
+        const Byte b = *p;
+        if (b == '"' || b == '\\') {
+            out.push_back('\\');
+            out.push_back(char(b));
+            ++p;
+        } else if (b < 0x20) {
+            out.push_back('\\');
+            switch (b) {
+            case '\b': out.push_back('b'); break;
+            case '\f': out.push_back('f'); break;
+            case '\n': out.push_back('n'); break;
+            case '\r': out.push_back('r'); break;
+            case '\t': out.push_back('t'); break;
+            default:
+                out.append("u00");
+                out.push_back(hex[b >> 4]);
+                out.push_back(hex[b & 15]);
+            }
+            ++p;
+        } else if (b == 0xed && end - p >= 3 && p[1] >= 0xa0) {
+            // A lone surrogate has no UTF-8 form; as an escape it reads back unchanged.
+            const unsigned unit = 0xd000u | ((p[1] & 0x3fu) << 6) | (p[2] & 0x3fu);
+            out.append("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out.push_back(hex[(unit >> shift) & 15]);
+            p += 3;
+        } else {
+            out.push_back(char(b));
+            ++p;
+        }
+    }
+    out.push_back('"');
+}
+
+} // namespace
+
+bool writeRegistryText(const Tree& tree, const std::function<bool(std::string_view)>& sink, size_t pieceBytes)
+{
+    std::string out;
+    out.reserve(pieceBytes + 4096);
+    const auto flushIfFull = [&] {
+        if (out.size() < pieceBytes)
+            return true;
+        const bool ok = sink(out);
+        out.clear();
+        return ok;
+    };
+
+    out.append("{\n    \"format\": \"");
+    out.append(kFormatName);
+    out.append("\",\n    \"keys\": {");
+    bool firstKey = true;
+    std::string path;
+    // Depth first without recursion: a key may be nested as deeply as its path is long.
+    struct Level {
+        const Key* key;
+        std::map<QString, std::unique_ptr<Key>>::const_iterator next;
+        size_t pathLength;
+    };
+    std::vector<Level> stack;
+    for (int h = 0; h < 2; ++h) {
+        path.assign(kHiveNames[h]);
+        stack.push_back({&tree.roots[h], tree.roots[h].subkeys.begin(), path.size()});
+        bool entering = true;
+        while (!stack.empty()) {
+            Level& level = stack.back();
+            const Key& key = *level.key;
+            if (entering) {
+                entering = false;
+                // A key without values that has subkeys comes back with them; the others are
+                // written so that they come back even when empty (a hive only with values).
+                const bool isRoot = stack.size() == 1;
+                if (!key.values.empty() || (!isRoot && key.subkeys.empty())) {
+                    out.append(firstKey ? "\n        " : ",\n        ");
+                    firstKey = false;
+                    appendJsonString(out, path);
+                    out.append(": {");
+                    for (qsizetype i = 0; i < key.values.size(); ++i) {
+                        const ValueTable::View v = key.values.view(i);
+                        out.append(i ? ",\n            " : "\n            ");
+                        appendJsonString(out, v.name);
+                        out.append(": ");
+                        if (v.type == RegValueType::String)
+                            appendJsonString(out, v.text);
+                        else
+                            out.append(std::to_string(v.number));
+                        if (!flushIfFull())
+                            return false;
+                    }
+                    out.append("\n        }");
+                    if (!flushIfFull())
+                        return false;
+                }
+            }
+            if (level.next == key.subkeys.end()) {
+                stack.pop_back();
+                if (!stack.empty())
+                    path.resize(stack.back().pathLength);
+                continue;
+            }
+            const Key* sub = level.next->second.get();
+            ++level.next;
+            path.resize(level.pathLength);
+            path.push_back('\\');
+            appendEncoded(path, sub->name);
+            stack.push_back({sub, sub->subkeys.begin(), path.size()});
+            entering = true;
+        }
+    }
+    out.append(firstKey ? "}" : "\n    }");
+    out.append(",\n    \"version\": 1\n}\n");
+    return sink(out);
+}
+
+} // namespace regstore
