@@ -15,6 +15,8 @@ namespace {
 // Files written by the program never come close; deeper text is refused, and the
 // scanner's own stack stays this small whatever the file holds.
 constexpr size_t kNestingLimit = 1024;
+// How much text is read between two calls that let the caller release what lies behind.
+constexpr size_t kReleaseStep = 4 * 1024 * 1024;
 const char* const kHiveNames[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT"};
 const char* const kFormatName = "Orvaler registry";
 
@@ -70,6 +72,27 @@ int validUtf8Length(const Byte* p, const Byte* end)
     if (cp < least || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
         return 0;
     return length;
+}
+
+// The first byte at or after p that is a quote, a backslash or not ASCII (or end): strings
+// are mostly long runs of plain bytes, looked at eight at a time.
+const Byte* plainRunEnd(const Byte* p, const Byte* end)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        const quint64 quote = word ^ (ones * '"');
+        const quint64 slash = word ^ (ones * '\\');
+        const quint64 special = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | word;
+        if (special & highs)
+            break;
+        p += 8;
+    }
+    while (p < end && *p != '"' && *p != '\\' && *p < 0x80)
+        ++p;
+    return p;
 }
 
 // The extent of a number token starting at p, read as leniently as Qt's JSON reader reads
@@ -200,7 +223,10 @@ public:
     };
     enum class Keys { Absent, Object, NotObject };
 
-    Scanner(const Byte* begin, const Byte* end) : m_begin(begin), m_p(begin), m_end(end) {}
+    Scanner(const Byte* begin, const Byte* end, const std::function<void(size_t)>& release)
+        : m_begin(begin), m_p(begin), m_end(end), m_release(release)
+    {
+    }
 
     bool scan();
 
@@ -226,6 +252,8 @@ private:
     const Byte* m_begin;
     const Byte* m_p;
     const Byte* m_end;
+    const std::function<void(size_t)>& m_release;
+    size_t m_nextRelease = kReleaseStep;
 };
 
 // m_p is just after the opening quote.
@@ -234,6 +262,9 @@ bool Scanner::scanString(RawString* out)
     const Byte* start = m_p;
     bool escaped = false;
     while (m_p < m_end) {
+        m_p = plainRunEnd(m_p, m_end);
+        if (m_p == m_end)
+            break;
         const Byte b = *m_p;
         if (b == '"')
             break;
@@ -323,6 +354,10 @@ bool Scanner::scan()
         const bool inObject = stack.back() == '{';
         const Byte closer = inObject ? '}' : ']';
         const char* unterminated = inObject ? "unterminated object" : "unterminated array";
+        if (m_release && size_t(m_p - m_begin) >= m_nextRelease) {
+            m_release(size_t(m_p - m_begin));
+            m_nextRelease = size_t(m_p - m_begin) + kReleaseStep;
+        }
         if (state == State::Open || state == State::After) {
             skipSpace();
             if (m_p == m_end)
@@ -454,9 +489,10 @@ const Byte* skipSpaceIn(const Byte* p)
 }
 
 // p after the opening quote; returns the closing quote.
-const Byte* stringEnd(const Byte* p, bool* escaped)
+const Byte* stringEnd(const Byte* p, const Byte* end, bool* escaped)
 {
     for (;;) {
+        p = plainRunEnd(p, end);
         const Byte b = *p;
         if (b == '"')
             return p;
@@ -469,17 +505,17 @@ const Byte* stringEnd(const Byte* p, bool* escaped)
     }
 }
 
-const Byte* valueEnd(const Byte* p)
+const Byte* valueEnd(const Byte* p, const Byte* end)
 {
     bool escaped;
     if (*p == '"')
-        return stringEnd(p + 1, &escaped) + 1;
+        return stringEnd(p + 1, end, &escaped) + 1;
     if (*p == '{' || *p == '[') {
         size_t depth = 0;
         do {
             const Byte b = *p;
             if (b == '"') {
-                p = stringEnd(p + 1, &escaped) + 1;
+                p = stringEnd(p + 1, end, &escaped) + 1;
                 continue;
             }
             if (b == '{' || b == '[')
@@ -495,19 +531,10 @@ const Byte* valueEnd(const Byte* p)
     return p;
 }
 
-struct Member {
-    RawString name;
-    const Byte* value;
-};
-
-QString quoted(const std::string& encoded)
-{
-    return decode(encoded);
-}
-
 } // namespace
 
-bool parseRegistryText(std::string_view text, Tree& tree, QString* error)
+bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
+                       const std::function<void(size_t)>& release)
 {
     const auto* begin = reinterpret_cast<const Byte*>(text.data());
     const auto* end = begin + text.size();
@@ -519,7 +546,7 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error)
         return false;
     }
 
-    Scanner scanner(begin, end);
+    Scanner scanner(begin, end, release);
     if (!scanner.scan()) {
         *error = scanner.error;
         return false;
@@ -540,12 +567,24 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error)
     const auto entryName = [begin](const Scanner::KeyEntry& e) {
         return RawString{begin + e.nameBegin, begin + e.nameEnd, e.escaped};
     };
+    bool inFileOrder = true;
+    for (size_t e = 1; e < entries.size() && inFileOrder; ++e)
+        inFileOrder = entries[e - 1].value < entries[e].value;
     orderByName(entries, order, entryName);
+    inFileOrder = inFileOrder && std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.value < b.value;
+    });
+    size_t nextRelease = kReleaseStep;
 
-    std::vector<Key*> loaded;
-    std::vector<Member> members;
-    std::string path, name, value;
-    for (const Scanner::KeyEntry& entry : entries) {
+    std::vector<std::pair<Key*, size_t>> loaded; // with the entry that named it first
+    std::string path, name, folded, value;
+    for (size_t e = 0; e < entries.size(); ++e) {
+        const Scanner::KeyEntry& entry = entries[e];
+        // Keys read in the order of the file leave the text before them behind for good.
+        if (release && inFileOrder && entry.nameBegin >= nextRelease) {
+            release(entry.nameBegin);
+            nextRelease = entry.nameBegin + kReleaseStep;
+        }
         decodeString(entryName(entry), path);
         const QString pathText = decode(path);
         QStringList parts = splitPath(pathText);
@@ -566,53 +605,52 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error)
         }
         parts.removeFirst();
         Key* key = createKey(tree, RegHive(hive), parts.join(QLatin1Char('\\'))).first;
-        loaded.push_back(key);
+        loaded.emplace_back(key, e);
+        key->values.beginLoadingObject();
 
-        members.clear();
+        // The members in the order of the file; which of them count is sorted out when
+        // all objects naming the key have been read.
         p = skipSpaceIn(p + 1);
         while (*p != '}') {
-            Member m;
             bool escaped = false;
-            const Byte* nameEnd = stringEnd(p + 1, &escaped);
-            m.name = {p + 1, nameEnd, escaped};
-            p = skipSpaceIn(skipSpaceIn(nameEnd + 1) + 1); // past ':'
-            m.value = p;
-            members.push_back(m);
-            p = skipSpaceIn(valueEnd(p));
+            const Byte* nameEnd = stringEnd(p + 1, end, &escaped);
+            decodeString({p + 1, nameEnd, escaped}, name);
+            foldEncoded(name, folded);
+            const Byte* v = skipSpaceIn(skipSpaceIn(nameEnd + 1) + 1); // past ':'
+            if (*v == '"') {
+                bool textEscaped = false;
+                const Byte* textEnd = stringEnd(v + 1, end, &textEscaped);
+                decodeString({v + 1, textEnd, textEscaped}, value);
+                key->values.appendLoaded(name, folded, RegValueType::String, value, 0);
+                p = textEnd + 1;
+            } else {
+                double number = 0;
+                bool isInteger = false;
+                const bool isNumber = *v == '-' || isDigit(*v) || *v == '.' || *v == 'e' || *v == 'E';
+                const Byte* numberStop = isNumber ? numberEnd(v, end, &isInteger) : v;
+                if (isNumber && numberValue(v, numberStop, isInteger, &number) && number == std::floor(number)
+                    && number >= -2147483648.0 && number <= 4294967295.0) {
+                    key->values.appendLoaded(name, folded, RegValueType::Integer, std::string_view(),
+                                             qint32(quint32(qint64(number))));
+                } else {
+                    key->values.appendLoaded(name, folded, RegValueType::None, std::string_view(), 0);
+                }
+                p = valueEnd(v, end);
+            }
+            p = skipSpaceIn(p);
             if (*p == ',')
                 p = skipSpaceIn(p + 1);
         }
-        orderByName(members, order, [](const Member& m) { return m.name; });
-
-        for (const Member& m : members) {
-            decodeString(m.name, name);
-            const Byte* v = m.value;
-            if (*v == '"') {
-                bool escaped = false;
-                const Byte* textEnd = stringEnd(v + 1, &escaped);
-                decodeString({v + 1, textEnd, escaped}, value);
-                key->values.appendLoaded(name, RegValueType::String, value, 0);
-                continue;
-            }
-            double number = 0;
-            bool isInteger;
-            const bool isNumber = *v == '-' || isDigit(*v) || *v == '.' || *v == 'e' || *v == 'E';
-            if (!isNumber || !numberValue(v, numberEnd(v, end, &isInteger), isInteger, &number)) {
-                *error = QStringLiteral("value \"%1\" of key \"%2\" is neither text nor a number")
-                             .arg(quoted(name), pathText);
-                return false;
-            }
-            if (number != std::floor(number) || number < -2147483648.0 || number > 4294967295.0) {
-                *error = QStringLiteral("value \"%1\" of key \"%2\" is not a 32-bit integer")
-                             .arg(quoted(name), pathText);
-                return false;
-            }
-            key->values.appendLoaded(name, RegValueType::Integer, std::string_view(),
-                                     qint32(quint32(qint64(number))));
+    }
+    for (const auto& [key, e] : loaded) {
+        QString badName;
+        if (!key->values.finishLoading(&badName)) {
+            decodeString(entryName(entries[e]), path);
+            *error = QStringLiteral("value \"%1\" of key \"%2\" is neither text nor a 32-bit integer")
+                         .arg(badName, decode(path));
+            return false;
         }
     }
-    for (Key* key : loaded)
-        key->values.finishLoading();
     return true;
 }
 

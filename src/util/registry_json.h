@@ -21,8 +21,11 @@
 namespace regstore {
 
 // Builds `tree` (which should be empty) from `text`. Returns false with a description in
-// `error` when the text is not a registry file.
-bool parseRegistryText(std::string_view text, Tree& tree, QString* error);
+// `error` when the text is not a registry file. `release`, when given, is called now and
+// then with an offset before which the text will not be looked at for a while: the pages of
+// a mapped file before it can be given back (they are read in again when needed).
+bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
+                       const std::function<void(size_t)>& release = {});
 
 // Writes the text of `tree` through `sink` in pieces of about `pieceBytes`; stops and returns
 // false as soon as `sink` does.

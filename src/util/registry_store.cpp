@@ -174,8 +174,16 @@ bool Store::load(Damage damage)
         }
         if (size)
             ::madvise(map, size, MADV_SEQUENTIAL);
+        // Pages the reader has passed are given back as it goes, so a large file does not
+        // stay in memory beside the tree made from it.
+        const auto release = [map](size_t offset) {
+            const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+            if (offset >= page)
+                ::madvise(map, offset / page * page, MADV_DONTNEED);
+        };
         Tree parsed;
-        const bool ok = parseRegistryText(std::string_view(static_cast<const char*>(map), size), parsed, &error);
+        const bool ok = parseRegistryText(std::string_view(static_cast<const char*>(map), size), parsed,
+                                          &error, release);
         if (size)
             ::munmap(map, size);
         if (ok) {

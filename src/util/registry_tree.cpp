@@ -104,7 +104,7 @@ QString fold(const QString& name)
     return name.toCaseFolded();
 }
 
-std::string foldEncoded(std::string_view name)
+void foldEncoded(std::string_view name, std::string& out)
 {
     bool ascii = true;
     for (char c : name)
@@ -112,14 +112,14 @@ std::string foldEncoded(std::string_view name)
             ascii = false;
             break;
         }
-    if (ascii) {
-        std::string out(name);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        return out;
+    if (!ascii) {
+        out = encode(decode(name).toCaseFolded());
+        return;
     }
-    return encode(decode(name).toCaseFolded());
+    out.assign(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
 }
 
 // ---- ValueTable ----
@@ -239,36 +239,77 @@ bool ValueTable::remove(const QString& name)
     return true;
 }
 
-void ValueTable::appendLoaded(std::string_view name, RegValueType type, std::string_view text, qint32 number)
+void ValueTable::beginLoadingObject()
 {
-    m_entries.push_back(append(name, foldEncoded(name), type, text, number));
-    m_loading = true;
+    ++m_objects;
 }
 
-void ValueTable::finishLoading()
+void ValueTable::appendLoaded(std::string_view name, std::string_view foldedName, RegValueType type,
+                              std::string_view text, qint32 number)
 {
-    if (!m_loading)
-        return;
-    m_loading = false;
-    const auto less = [this](const Entry& a, const Entry& b) { return folded(a) < folded(b); };
-    bool ordered = true;
+    m_entries.push_back(append(name, foldedName, type, text, number));
+    m_loadObject.push_back(m_objects);
+    m_loadedBad = m_loadedBad || type == RegValueType::None;
+}
+
+bool ValueTable::finishLoading(QString* badName)
+{
+    if (m_loadObject.empty())
+        return true;
+    const std::vector<quint32> objectOf = std::move(m_loadObject);
+    m_loadObject = {};
+    m_objects = 0;
+    bool ordered = !m_loadedBad;
     for (size_t i = 1; i < m_entries.size() && ordered; ++i)
-        ordered = less(m_entries[i - 1], m_entries[i]);
+        ordered = folded(m_entries[i - 1]) < folded(m_entries[i]);
     if (!ordered) {
-        // Stable, so that of values whose names fold alike the first one loaded stays.
-        std::stable_sort(m_entries.begin(), m_entries.end(), less);
-        size_t kept = 0;
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (kept > 0 && folded(m_entries[kept - 1]) == folded(m_entries[i])) {
-                dropBytesOf(m_entries[i]);
-                continue;
+        const auto name = [this](quint32 i) {
+            return std::string_view(m_bytes).substr(m_entries[i].offset, m_entries[i].nameBytes);
+        };
+        std::vector<quint32> order(m_entries.size());
+        for (quint32 i = 0; i < order.size(); ++i)
+            order[i] = i;
+        // Stable: of equal names in one object the last in the file ends its run.
+        std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+            if (const int c = folded(m_entries[a]).compare(folded(m_entries[b])))
+                return c < 0;
+            if (objectOf[a] != objectOf[b])
+                return objectOf[a] < objectOf[b];
+            return name(a) < name(b);
+        });
+        std::vector<Entry> kept;
+        kept.reserve(order.size());
+        for (size_t i = 0; i < order.size();) {
+            // The group of names that fold alike, made of runs of equal names in one object.
+            const std::string_view group = folded(m_entries[order[i]]);
+            bool first = true;
+            while (i < order.size() && folded(m_entries[order[i]]) == group) {
+                size_t last = i;
+                while (last + 1 < order.size() && objectOf[order[last + 1]] == objectOf[order[i]]
+                       && name(order[last + 1]) == name(order[i]))
+                    ++last;
+                for (size_t k = i; k < last; ++k)
+                    dropBytesOf(m_entries[order[k]]);
+                const Entry& counted = m_entries[order[last]];
+                if (counted.type == RegValueType::None) {
+                    *badName = decode(name(order[last]));
+                    m_entries.clear();
+                    return false;
+                }
+                if (first)
+                    kept.push_back(counted);
+                else
+                    dropBytesOf(counted);
+                first = false;
+                i = last + 1;
             }
-            m_entries[kept++] = m_entries[i];
         }
-        m_entries.resize(kept);
+        m_entries = std::move(kept);
     }
+    m_loadedBad = false;
     m_entries.shrink_to_fit();
     compactIfWasteful();
+    return true;
 }
 
 // ---- keys ----

@@ -56,10 +56,17 @@ public:
     // Returns whether the value was there.
     bool remove(const QString& name);
 
-    // Loading: values are appended in any order (name and text already encoded), and the
-    // first one of each folded name is kept once finishLoading() has run.
-    void appendLoaded(std::string_view name, RegValueType type, std::string_view text, qint32 number);
-    void finishLoading();
+    // Loading from the file, where one key may be named by several objects (by paths that
+    // differ only in case or in doubled backslashes). Values are appended object by object,
+    // each object's in the order of the file; a value that is neither text nor a 32-bit
+    // integer is appended with type None. finishLoading() then keeps what Qt's JSON reader
+    // would: in one object the last of equal names, among names that fold alike the one of
+    // the first object and, in it, the first name in code point order. It returns false,
+    // with that name, when a value that counts (the last of its name in its object) is None.
+    void beginLoadingObject();
+    void appendLoaded(std::string_view name, std::string_view folded, RegValueType type,
+                      std::string_view text, qint32 number);
+    bool finishLoading(QString* badName);
 
 private:
     static constexpr quint32 kFoldedIsName = 0xffffffffu;
@@ -82,7 +89,9 @@ private:
     std::string m_bytes;
     std::vector<Entry> m_entries;
     size_t m_unused = 0; // bytes in m_bytes no entry refers to
-    bool m_loading = false;
+    std::vector<quint32> m_loadObject; // per entry while loading: which object it came from
+    quint32 m_objects = 0;
+    bool m_loadedBad = false;
 };
 
 struct Key {
@@ -105,8 +114,8 @@ struct Tree {
 };
 
 QString fold(const QString& name);
-// The encoded folded form of an encoded name.
-std::string foldEncoded(std::string_view name);
+// The encoded folded form of an encoded name, into `out`.
+void foldEncoded(std::string_view name, std::string& out);
 // Key path components; empty components (leading, doubled or trailing "\") are skipped.
 QStringList splitPath(const QString& path);
 const Key* findKey(const Tree& tree, RegHive hive, const QString& path);
