@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -665,6 +666,12 @@ void appendJsonString(std::string& out, std::string_view encoded)
     const auto* p = reinterpret_cast<const Byte*>(encoded.data());
     const auto* end = p + encoded.size();
     while (p < end) {
+        const Byte* run = p;
+        while (p < end && *p >= 0x20 && *p != '"' && *p != '\\' && *p != 0xed)
+            ++p;
+        out.append(reinterpret_cast<const char*>(run), size_t(p - run));
+        if (p == end)
+            break;
         const Byte b = *p;
         if (b == '"' || b == '\\') {
             out.push_back('\\');
@@ -684,7 +691,7 @@ void appendJsonString(std::string& out, std::string_view encoded)
                 out.push_back(hex[b & 15]);
             }
             ++p;
-        } else if (b == 0xed && end - p >= 3 && p[1] >= 0xa0) {
+        } else if (end - p >= 3 && p[1] >= 0xa0) {
             // A lone surrogate has no UTF-8 form; as an escape it reads back unchanged.
             const unsigned unit = 0xd000u | ((p[1] & 0x3fu) << 6) | (p[2] & 0x3fu);
             out.append("\\u");
@@ -747,10 +754,13 @@ bool writeRegistryText(const Tree& tree, const std::function<bool(std::string_vi
                         out.append(i ? ",\n            " : "\n            ");
                         appendJsonString(out, v.name);
                         out.append(": ");
-                        if (v.type == RegValueType::String)
+                        if (v.type == RegValueType::String) {
                             appendJsonString(out, v.text);
-                        else
-                            out.append(std::to_string(v.number));
+                        } else {
+                            char digits[16];
+                            const auto result = std::to_chars(digits, digits + sizeof digits, v.number);
+                            out.append(digits, size_t(result.ptr - digits));
+                        }
                         if (!flushIfFull())
                             return false;
                     }
