@@ -532,6 +532,42 @@ const Byte* valueEnd(const Byte* p, const Byte* end)
     return p;
 }
 
+// Key path components of an encoded path, as splitPath() gives them.
+std::vector<std::string_view> splitEncodedPath(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t stop = path.find('\\', start);
+        if (stop == std::string_view::npos)
+            stop = path.size();
+        if (stop > start)
+            parts.push_back(path.substr(start, stop - start));
+        start = stop + 1;
+    }
+    return parts;
+}
+
+// Which hive an encoded path component names (compared as a QString without case is), or -1.
+int hiveOf(std::string_view part)
+{
+    const bool ascii = std::all_of(part.begin(), part.end(), [](char c) { return uchar(c) < 0x80; });
+    for (int h = 0; h < 2; ++h) {
+        const std::string_view hive(kHiveNames[h]);
+        if (ascii) {
+            if (part.size() == hive.size()
+                && std::equal(part.begin(), part.end(), hive.begin(), [](char a, char b) {
+                       return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
+                   }))
+                return h;
+        } else if (decode(part).compare(QLatin1String(kHiveNames[h]), Qt::CaseInsensitive) == 0) {
+            // Some letters beyond ASCII fold to ASCII ones (KELVIN SIGN to k).
+            return h;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
@@ -579,6 +615,11 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
 
     std::vector<std::pair<Key*, size_t>> loaded; // with the entry that named it first
     std::string path, name, folded, value;
+    // The path components of the entry before, each with the key it leads to: keys of one
+    // parent follow each other, and their common part is not looked up again.
+    std::vector<std::pair<std::string_view, Key*>> trail;
+    std::string trailPath;
+    int trailHive = -1;
     for (size_t e = 0; e < entries.size(); ++e) {
         const Scanner::KeyEntry& entry = entries[e];
         // Keys read in the order of the file leave the text before them behind for good.
@@ -587,25 +628,40 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
             nextRelease = entry.nameBegin + kReleaseStep;
         }
         decodeString(entryName(entry), path);
-        const QString pathText = decode(path);
-        QStringList parts = splitPath(pathText);
-        int hive = -1;
-        if (!parts.isEmpty()) {
-            for (int h = 0; h < 2; ++h)
-                if (parts.first().compare(QLatin1String(kHiveNames[h]), Qt::CaseInsensitive) == 0)
-                    hive = h;
-        }
+        std::vector<std::string_view> parts = splitEncodedPath(path);
+        const int hive = parts.empty() ? -1 : hiveOf(parts.front());
         if (hive < 0) {
-            *error = QStringLiteral("key \"%1\" is in no known hive").arg(pathText);
+            *error = QStringLiteral("key \"%1\" is in no known hive").arg(decode(path));
             return false;
         }
         const Byte* p = begin + entry.value;
         if (*p != '{') {
-            *error = QStringLiteral("key \"%1\" does not hold an object").arg(pathText);
+            *error = QStringLiteral("key \"%1\" does not hold an object").arg(decode(path));
             return false;
         }
-        parts.removeFirst();
-        Key* key = createKey(tree, RegHive(hive), parts.join(QLatin1Char('\\'))).first;
+        size_t common = 0;
+        if (hive == trailHive) {
+            while (common < trail.size() && common + 1 < parts.size() && trail[common].first == parts[common + 1])
+                ++common;
+        }
+        Key* key = common ? trail[common - 1].second : &tree.root(RegHive(hive));
+        trail.resize(common);
+        for (size_t i = common + 1; i < parts.size(); ++i) {
+            const QString part = decode(parts[i]);
+            std::unique_ptr<Key>& slot = key->subkeys[fold(part)];
+            if (!slot) {
+                slot = std::make_unique<Key>();
+                slot->name = part;
+            }
+            key = slot.get();
+            trail.emplace_back(std::string_view(), key);
+        }
+        // The views of the trail point into the path they came from.
+        trailPath.swap(path);
+        trailHive = hive;
+        parts = splitEncodedPath(trailPath);
+        for (size_t i = 0; i < trail.size(); ++i)
+            trail[i].first = parts[i + 1];
         loaded.emplace_back(key, e);
         key->values.beginLoadingObject();
 

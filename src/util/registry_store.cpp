@@ -63,8 +63,9 @@ private:
 
 Store& Store::instance()
 {
-    static Store store;
-    return store;
+    // Never destroyed: taking a large tree apart at exit costs time and gains nothing.
+    static Store* const store = new Store;
+    return *store;
 }
 
 QString Store::filePath()
@@ -102,6 +103,7 @@ void Store::switchToCurrentPath()
     m_tree = Tree();
     m_stamp = FileStamp();
     m_loaded = false;
+    m_matchesFile = false;
 }
 
 bool Store::cacheIsCurrent() const
@@ -128,11 +130,14 @@ bool Store::load(Damage damage)
     m_tree = Tree();
     m_stamp = stamp;
     m_loaded = true;
+    m_matchesFile = false;
     // A file changed within the file system's time-stamp granularity may change again
     // without its stamp showing it; such a cache is trusted only once the file is older.
     m_racy = stamp.mtimeSec >= QDateTime::currentSecsSinceEpoch() - 2;
-    if (!stamp.exists)
+    if (!stamp.exists) {
+        m_matchesFile = true;
         return true;
+    }
 
     QString error;
     // Opened without waiting (a FIFO in its place would block every program that reads
@@ -151,8 +156,10 @@ bool Store::load(Damage damage)
     if (!opened) {
         if (fd >= 0)
             ::close(fd);
-        if (!QFileInfo::exists(m_path)) // replaced or removed since the stamp: read it later
+        if (!QFileInfo::exists(m_path)) { // replaced or removed since the stamp: read it later
+            m_racy = true;
             return true;
+        }
         warnOnce(stamp, QStringLiteral("the settings file \"%1\" cannot be read (%2); "
                                        "settings are not loaded and will not be saved.")
                             .arg(m_path, openError));
@@ -188,6 +195,7 @@ bool Store::load(Damage damage)
             ::munmap(map, size);
         if (ok) {
             m_tree = std::move(parsed);
+            m_matchesFile = true;
             return true;
         }
     }
@@ -214,6 +222,7 @@ bool Store::load(Damage damage)
                                        "\"%3\" and the settings start empty.")
                             .arg(m_path, error, aside));
         m_stamp = stampOf(m_path);
+        m_matchesFile = !m_stamp.exists;
     } else {
         warnOnce(stamp, QStringLiteral("the settings file \"%1\" is damaged (%2) and could not "
                                        "be set aside (%3); the settings start empty.")
@@ -257,8 +266,11 @@ void Store::write(const std::function<bool(Tree&)>& change)
     if (!lock.acquire(m_path + QStringLiteral(".lock"), &error))
         throw ERegistryException(
             QStringLiteral("Cannot lock the settings file \"%1\": %2").arg(m_path, error));
-    // Always re-read under the lock: another process may have written a moment ago.
-    if (!load(Damage::SetAside)) {
+    // Under the lock the file is read again unless the cache is known to hold it: another
+    // process may have written a moment ago. A large store is then not read twice for a
+    // read followed by a write.
+    const bool current = cacheIsCurrent() && m_matchesFile;
+    if (!current && !load(Damage::SetAside)) {
         m_loaded = false;
         throw ERegistryException(
             QStringLiteral("The settings file \"%1\" cannot be read, so it is not written").arg(m_path));
@@ -319,6 +331,7 @@ void Store::save()
     m_stamp = stampOf(m_path);
     m_racy = true;
     m_loaded = true;
+    m_matchesFile = true;
 }
 
 void Store::removeStaleTemporaries()

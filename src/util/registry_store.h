@@ -72,6 +72,10 @@ private:
     FileStamp m_stamp;
     bool m_loaded = false;
     bool m_racy = true;
+    // The tree is what the file holds (or held when it was read): false after a file that
+    // could not be read or was damaged and left in place, which a write must never replace
+    // with the empty tree it stands for.
+    bool m_matchesFile = false;
     std::vector<FileStamp> m_warned;
 };
 

@@ -101,7 +101,24 @@ QString decode(std::string_view bytes)
 
 QString fold(const QString& name)
 {
-    return name.toCaseFolded();
+    // Nearly every name is ASCII, where folding is lowering A-Z; Qt's general folding
+    // costs many times more and dominated loading a store of many keys.
+    const qsizetype n = name.size();
+    const QChar* chars = name.constData();
+    qsizetype i = 0;
+    while (i < n && chars[i].unicode() < 0x80 && !(chars[i].unicode() >= 'A' && chars[i].unicode() <= 'Z'))
+        ++i;
+    if (i == n)
+        return name;
+    for (qsizetype k = i; k < n; ++k)
+        if (chars[k].unicode() >= 0x80)
+            return name.toCaseFolded();
+    QString folded = name;
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    for (qsizetype k = i; k < n; ++k)
+        if (out[k] >= u'A' && out[k] <= u'Z')
+            out[k] = char16_t(out[k] - u'A' + u'a');
+    return folded;
 }
 
 void foldEncoded(std::string_view name, std::string& out)

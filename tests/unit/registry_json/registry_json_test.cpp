@@ -243,6 +243,8 @@ TEST(RegistryText, EdgesAreTakenOrRefusedAsQtsReaderDoes)
         {"nested value", file(key + R"({"v": {}})"), false},
         {"unknown hive", file(R"("HKEY_LOCAL_MACHINE\\X": {})"), false},
         {"hive in any case", file(R"("hkey_classes_root\\.vbs": {"": "VBSFile"})"), true},
+        {"hive with a letter that folds to ASCII", file("\"H\xe2\x84\xaa" "EY_CURRENT_USER\\\\X\": {\"v\": 1}"), true},
+        {"hive with a letter that does not", file("\"H\xc3\x8b" "EY_CURRENT_USER\\\\X\": {\"v\": 1}"), false},
         {"key holds no object", file(key + "1"), false},
         {"duplicate value: the last counts", file(key + R"({"v": [1], "v": 2})"), true},
         {"duplicate value: the last counts even when bad", file(key + R"({"v": 2, "v": [1]})"), false},
