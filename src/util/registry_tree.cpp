@@ -61,7 +61,11 @@ QString decode(std::string_view bytes)
             break;
         }
     }
-    if (plain)
+    // QString::fromUtf8 drops a byte order mark at the start, which here is a character of
+    // the name or text.
+    const bool leadingMark = bytes.size() >= 3 && uchar(bytes[0]) == 0xef && uchar(bytes[1]) == 0xbb
+                             && uchar(bytes[2]) == 0xbf;
+    if (plain && !leadingMark)
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     QString out;
     out.reserve(qsizetype(bytes.size()));

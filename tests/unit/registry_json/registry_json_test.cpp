@@ -164,7 +164,24 @@ bool readsAsQtDoes(const QByteArray& bytes, Tree* out = nullptr)
     if (!taken && error.isEmpty())
         ADD_FAILURE() << "a refused text has no description";
     if (taken && qtTakes) {
-        const QStringList got = dumpTree(tree);
+        // Qt's reader drops a U+FEFF that begins a value's name or text; ours keeps what was
+        // written.
+        const auto withoutLeadingMark = [](QStringList dump) {
+            for (QString& line : dump) {
+                const qsizetype name = line.indexOf(kSep);
+                if (name < 0)
+                    continue;
+                if (line.mid(name + 1, 1) == QChar(0xfeff))
+                    line.remove(name + 1, 1);
+                const qsizetype text = line.indexOf(kSep, name + 1);
+                if (line.mid(text + 1, 2) == QStringLiteral("S") + QChar(0xfeff))
+                    line.remove(text + 2, 1);
+            }
+            dump.sort();
+            return dump;
+        };
+        const QStringList got = withoutLeadingMark(dumpTree(tree));
+        expected = withoutLeadingMark(expected);
         EXPECT_EQ(got.join('\n').toStdString(), expected.join('\n').toStdString()) << "text: " << printable(bytes);
     }
     if (out)
@@ -417,11 +434,26 @@ private:
                               ' ', 'u', '0', 'e', '.', '-', '\xef', '\xed'};
 };
 
+// A longer or another run: REGISTRY_FUZZ_SEED and REGISTRY_FUZZ_COUNT.
+unsigned fuzzSeed(unsigned fallback)
+{
+    bool ok = false;
+    const unsigned seed = qEnvironmentVariable("REGISTRY_FUZZ_SEED").toUInt(&ok);
+    return ok ? seed : fallback;
+}
+
+int fuzzCount(int fallback)
+{
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("REGISTRY_FUZZ_COUNT", &ok);
+    return ok && count > 0 ? count : fallback;
+}
+
 TEST(RegistryText, GeneratedAndDamagedTextsAreReadAsQtReadsThem)
 {
-    Generator generator(20261213);
+    Generator generator(fuzzSeed(20261213));
     int taken = 0;
-    const int count = 20000;
+    const int count = fuzzCount(20000);
     for (int i = 0; i < count && !HasFailure(); ++i) {
         const QByteArray text = generator.document();
         if (readsAsQtDoes(text))
@@ -460,6 +492,8 @@ TEST(RegistryText, WrittenTextReadsBackAsTheSameTree)
         {"Min", RegValueType::Integer, QString(), std::numeric_limits<qint32>::min()},
         {"Mask", RegValueType::Integer, QString(), -1},
         {"Nul", RegValueType::String, QString(QChar(0)), 0},
+        {"Hangul", RegValueType::String, QStringLiteral("\ud55c\uad6d \ud7a3"), 0}, // lead byte 0xED, no surrogate
+        {QStringLiteral("\ufeffMark"), RegValueType::String, QStringLiteral("\ufeffmark"), 0},
     };
     Key* options = createKey(tree, RegHive::CurrentUser, "Software\\Quote\"Key\\Options").first;
     for (const Value& v : values)
@@ -478,11 +512,68 @@ TEST(RegistryText, WrittenTextReadsBackAsTheSameTree)
     EXPECT_EQ(back.root(RegHive::CurrentUser).subkeys.size(), 1u);
     ASSERT_NE(findKey(back, RegHive::CurrentUser, "software\\empty\\leaf"), nullptr);
     EXPECT_EQ(findKey(back, RegHive::CurrentUser, "software\\quote\"key\\options")->values.find("lone")->text, lone);
+    // A byte order mark at the start of a name or text is a character like any other.
+    const std::optional<Value> marked = findKey(back, RegHive::CurrentUser, "software\\quote\"key\\options")
+                                            ->values.find(QStringLiteral("\ufeffMARK"));
+    ASSERT_TRUE(marked.has_value());
+    EXPECT_EQ(marked->name, QStringLiteral("\ufeffMark"));
+    EXPECT_EQ(marked->text, QStringLiteral("\ufeffmark"));
 
     // A sink that gives up stops the writer.
     int calls = 0;
     EXPECT_FALSE(writeRegistryText(tree, [&](std::string_view) { return ++calls < 2; }, 16));
     EXPECT_EQ(calls, 2);
+}
+
+TEST(RegistryText, GeneratedTreesAreWrittenAsTextThatReadsBackAsThemselves)
+{
+    std::mt19937 random(fuzzSeed(1213));
+    const auto below = [&](int n) { return int(random() % unsigned(n)); };
+    // Units that are hard to write: escapes, controls, both surrogates alone and paired,
+    // letters that fold, and the backslash that separates key names (not the dumps' own
+    // separator, U+001F).
+    const char16_t units[] = {u'a', u'B', u'"', u'\\', u'/', 0, 1, 0x1e, u'\n', 0x7f, 0xe9, 0xc9,
+                              0x212a, 0xd55c, 0xd7ff, 0xe000, 0xfeff, 0xffff, 0xd800, 0xdbff, 0xdc00, 0xdfff};
+    const auto text = [&](bool keyName) {
+        QString out;
+        const int length = below(6);
+        for (int i = 0; i < length; ++i) {
+            const char16_t u = units[below(int(std::size(units)))];
+            if (keyName && u == u'\\')
+                continue;
+            out.append(QChar(u));
+        }
+        if (keyName && out.isEmpty())
+            out = QStringLiteral("k");
+        return out;
+    };
+    // Qt's reader would make "\ufeffv" and "v" one name, and so be no reference for them.
+    const auto valueName = [&] {
+        QString name = text(false);
+        while (name.startsWith(QChar(0xfeff)))
+            name.remove(0, 1);
+        return name;
+    };
+    for (int round = 0; round < fuzzCount(2000) / 10 + 1 && !HasFailure(); ++round) {
+        Tree tree;
+        const int keys = 1 + below(6);
+        for (int k = 0; k < keys; ++k) {
+            QStringList path;
+            for (int d = below(4); d >= 0; --d)
+                path << text(true);
+            Key* key = createKey(tree, below(2) ? RegHive::CurrentUser : RegHive::ClassesRoot, path.join('\\')).first;
+            for (int v = below(5); v > 0; --v) {
+                if (below(3))
+                    key->values.set({valueName(), RegValueType::String, text(false), 0});
+                else
+                    key->values.set({valueName(), RegValueType::Integer, QString(), qint32(random())});
+            }
+        }
+        const QByteArray bytes = written(tree, size_t(1 + below(64)));
+        Tree back;
+        ASSERT_TRUE(readsAsQtDoes(bytes, &back)) << printable(bytes);
+        EXPECT_EQ(dumpTree(back), dumpTree(tree)) << printable(bytes);
+    }
 }
 
 TEST(RegistryText, AKeyNestedAsDeeplyAsItsPathIsLongIsReadWrittenAndFreed)
