@@ -164,18 +164,19 @@ bool readsAsQtDoes(const QByteArray& bytes, Tree* out = nullptr)
     if (!taken && error.isEmpty())
         ADD_FAILURE() << "a refused text has no description";
     if (taken && qtTakes) {
-        // Qt's reader drops a U+FEFF that begins a value's name or text; ours keeps what was
-        // written.
+        // Qt's reader drops U+FEFF that begins a value's name or text (one or more of them);
+        // ours keeps what was written.
         const auto withoutLeadingMark = [](QStringList dump) {
             for (QString& line : dump) {
                 const qsizetype name = line.indexOf(kSep);
                 if (name < 0)
                     continue;
-                if (line.mid(name + 1, 1) == QChar(0xfeff))
+                while (line.mid(name + 1, 1) == QChar(0xfeff))
                     line.remove(name + 1, 1);
                 const qsizetype text = line.indexOf(kSep, name + 1);
-                if (line.mid(text + 1, 2) == QStringLiteral("S") + QChar(0xfeff))
-                    line.remove(text + 2, 1);
+                if (line.mid(text + 1, 1) == QLatin1String("S"))
+                    while (line.mid(text + 2, 1) == QChar(0xfeff))
+                        line.remove(text + 2, 1);
             }
             dump.sort();
             return dump;
