@@ -8,14 +8,15 @@
 //   { "format": "Orvaler registry", "version": 1,
 //     "keys": { "HKEY_CURRENT_USER\\Software\\PelcoraSoft": { "MRU": "a.vbs", "Count": 3 } } }
 //
-// Every write takes an advisory lock on "<file>.lock", reads the file again, applies the
-// change and replaces the file atomically (temporary file "<file>.tmp-*", fsync, rename), so
+// Every write takes an advisory lock on "<file>.lock", reads the file again (unless the
+// cached tree is known to be what the file holds, as for reads below), applies the change
+// and replaces the file atomically (temporary file "<file>.tmp-*", fsync, rename), so
 // concurrent writers never lose each other's values; temporary files a killed writer left
 // are removed by the next writer. Only a regular file is read (opened without waiting) or
-// replaced; a symbolic link at the path is never written through. Reads use the cached tree while the file's
-// identity, size and time stamp are unchanged. A file that cannot be parsed is renamed aside
-// to "<file>.damaged-<time>" (never deleted), one warning goes to stderr, and the store
-// starts empty.
+// replaced; a symbolic link at the path is never written through. Reads use the cached
+// tree while the file's identity, size and time stamp are unchanged. A file that cannot be
+// parsed is renamed aside to "<file>.damaged-<time>" (never deleted), one warning goes to
+// stderr, and the store starts empty.
 
 #include "util/registry_tree.h"
 
