@@ -161,6 +161,9 @@ struct RawString {
     const Byte* begin;
     const Byte* end;
     bool escaped;
+    // No escape but "\\": the bytes as they stand are in the order of the text they stand
+    // for (a doubled backslash sorts where one does), so no decoding is needed to compare.
+    bool ordersAsText = false;
 };
 
 // Decodes a string of the file (already checked) into the store's encoding.
@@ -221,6 +224,7 @@ public:
         quint32 nameEnd;
         quint32 value;
         bool escaped;
+        bool ordersAsText;
     };
     enum class Keys { Absent, Object, NotObject };
 
@@ -262,6 +266,7 @@ bool Scanner::scanString(RawString* out)
 {
     const Byte* start = m_p;
     bool escaped = false;
+    bool ordersAsText = true;
     while (m_p < m_end) {
         m_p = plainRunEnd(m_p, m_end);
         if (m_p == m_end)
@@ -274,6 +279,7 @@ bool Scanner::scanString(RawString* out)
             ++m_p;
             if (m_p >= m_end)
                 return fail("invalid escape sequence");
+            ordersAsText = ordersAsText && *m_p == '\\';
             if (*m_p++ == 'u') {
                 if (m_end - m_p < 4)
                     return fail("invalid escape sequence");
@@ -297,7 +303,7 @@ bool Scanner::scanString(RawString* out)
     // not whole anyway.
     if (m_end - m_p <= 1)
         return fail("unterminated string");
-    *out = {start, m_p, escaped};
+    *out = {start, m_p, escaped, ordersAsText};
     ++m_p;
     return true;
 }
@@ -414,7 +420,7 @@ bool Scanner::scan()
                 }
             } else if (stack.size() == 2 && inKeys) {
                 entries.push_back({quint32(name.begin - m_begin), quint32(name.end - m_begin),
-                                   quint32(m_p - m_begin), name.escaped});
+                                   quint32(m_p - m_begin), name.escaped, name.ordersAsText});
             }
         }
         if (*m_p == '{' || *m_p == '[') {
@@ -439,7 +445,7 @@ class StringOrder {
 public:
     int compare(const RawString& a, const RawString& b)
     {
-        if (!a.escaped && !b.escaped)
+        if (a.ordersAsText && b.ordersAsText)
             return compareBytes(a.begin, a.end - a.begin, b.begin, b.end - b.begin);
         decodeString(a, m_a);
         decodeString(b, m_b);
@@ -602,7 +608,7 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
     StringOrder order;
     std::vector<Scanner::KeyEntry>& entries = scanner.entries;
     const auto entryName = [begin](const Scanner::KeyEntry& e) {
-        return RawString{begin + e.nameBegin, begin + e.nameEnd, e.escaped};
+        return RawString{begin + e.nameBegin, begin + e.nameEnd, e.escaped, e.ordersAsText};
     };
     bool inFileOrder = true;
     for (size_t e = 1; e < entries.size() && inFileOrder; ++e)
