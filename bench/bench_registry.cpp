@@ -1,13 +1,15 @@
 // Reading and writing a large settings file, measured in a process of its own so that its
 // peak memory is the store's alone:
-//   build/bin/bench_registry [values|keys] [count] [file]
+//   build/bin/bench_registry [values|keys|mixedkeys] [count] [file]
 // Generates a settings file in a temporary folder, then runs itself twice on it:
 //   read   loads the whole store and reads every value of one key through TRegistryKey,
 //          twice (the second time from the cache)
 //   write  loads the store and changes one value, which writes the whole file again
 // and prints for each the CPU and wall time and the peak resident memory, beside the file size.
 // Shapes: `values` (default) puts count values (default 1,000,000, about 60 MB) into 1,000
-// keys, a quarter of them integers; `keys` puts count keys with one value each. With a file
+// keys, a quarter of them integers; `keys` puts count keys with one value each; `mixedkeys`
+// is `keys` with every other key name in lower case, so that the file is not in the order
+// the reader takes its keys in (the order of their names, upper case first). With a file
 // name the file is made there and kept (to measure other readers of it).
 
 #include "util/registry.h"
@@ -44,7 +46,7 @@ long peakKb()
     return usage.ru_maxrss;
 }
 
-bool generate(const QString& path, bool manyKeys, long count)
+bool generate(const QString& path, bool manyKeys, bool mixedCase, long count)
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))
@@ -55,7 +57,8 @@ bool generate(const QString& path, bool manyKeys, long count)
     const long perKey = manyKeys ? 1 : count / keys;
     char line[256];
     for (long k = 0; k < keys; ++k) {
-        std::snprintf(line, sizeof line, "        \"HKEY_CURRENT_USER\\\\Software\\\\PelcoraSoft\\\\Bench\\\\Key%07ld\": {\n", k);
+        std::snprintf(line, sizeof line, "        \"HKEY_CURRENT_USER\\\\Software\\\\PelcoraSoft\\\\Bench\\\\%s%07ld\": {\n",
+                      mixedCase && k % 2 ? "key" : "Key", k);
         chunk += line;
         for (long i = 0; i < perKey; ++i) {
             const long n = k * perKey + i;
@@ -107,12 +110,13 @@ int main(int argc, char** argv)
     if (argc == 2 && (std::strcmp(argv[1], "read") == 0 || std::strcmp(argv[1], "write") == 0))
         return child(argv[1]);
     QCoreApplication app(argc, argv);
-    const bool manyKeys = argc > 1 && std::strcmp(argv[1], "keys") == 0;
+    const bool mixedCase = argc > 1 && std::strcmp(argv[1], "mixedkeys") == 0;
+    const bool manyKeys = mixedCase || (argc > 1 && std::strcmp(argv[1], "keys") == 0);
     const long count = argc > 2 ? std::atol(argv[2]) : 1000000;
     QTemporaryDir dir;
     const QString path = argc > 3 ? QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath()
                                   : dir.filePath(QStringLiteral("registry.json"));
-    if (!dir.isValid() || !generate(path, manyKeys, count)) {
+    if (!dir.isValid() || !generate(path, manyKeys, mixedCase, count)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
@@ -121,7 +125,7 @@ int main(int argc, char** argv)
     const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0);
     const qint64 size = QFileInfo(path).size();
-    std::printf("file: %s, %ld %s, %.1f MB (%lld KB)\n", manyKeys ? "keys" : "values", count,
+    std::printf("file: %s, %ld %s, %.1f MB (%lld KB)\n", mixedCase ? "mixedkeys" : manyKeys ? "keys" : "values", count,
                 manyKeys ? "keys of one value" : "values in 1000 keys", double(size) / 1e6, size / 1024);
     std::fflush(stdout);
     for (const char* mode : {"read", "write"}) {

@@ -618,6 +618,7 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
         return a.value < b.value;
     });
     size_t nextRelease = kReleaseStep;
+    size_t readSinceRelease = 0;
 
     std::vector<std::pair<Key*, size_t>> loaded; // with the entry that named it first
     std::string path, name, folded, value;
@@ -628,10 +629,15 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
     int trailHive = -1;
     for (size_t e = 0; e < entries.size(); ++e) {
         const Scanner::KeyEntry& entry = entries[e];
-        // Keys read in the order of the file leave the text before them behind for good.
+        // Keys read in the order of the file leave the text before them behind for good;
+        // read in another order, all of it is given back now and then, and what is still
+        // to be read comes back in as it is needed.
         if (release && inFileOrder && entry.nameBegin >= nextRelease) {
             release(entry.nameBegin);
             nextRelease = entry.nameBegin + kReleaseStep;
+        } else if (release && !inFileOrder && readSinceRelease >= kReleaseStep) {
+            release(text.size());
+            readSinceRelease = 0;
         }
         decodeString(entryName(entry), path);
         std::vector<std::string_view> parts = splitEncodedPath(path);
@@ -704,6 +710,7 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
             if (*p == ',')
                 p = skipSpaceIn(p + 1);
         }
+        readSinceRelease += size_t(p - (begin + entry.nameBegin));
     }
     for (const auto& [key, e] : loaded) {
         QString badName;
