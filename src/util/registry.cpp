@@ -212,7 +212,7 @@ bool TRegistryKey::deleteSubKey(const QString& name) const
     bool found = false;
     Store::instance().write([&](regstore::Tree& tree) {
         regstore::Key* parent = regstore::findKey(tree, m_hive, parentPath);
-        found = parent && parent->subkeys.erase(regstore::fold(parts.last())) > 0;
+        found = parent && parent->subkeys.erase(regstore::subkeyName(parts.last())) > 0;
         return found;
     });
     return found;

@@ -659,11 +659,11 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
         Key* key = common ? trail[common - 1].second : &tree.root(RegHive(hive));
         trail.resize(common);
         for (size_t i = common + 1; i < parts.size(); ++i) {
-            const QString part = decode(parts[i]);
-            std::unique_ptr<Key>& slot = key->subkeys[fold(part)];
+            foldEncoded(parts[i], folded);
+            std::unique_ptr<Key>& slot = key->subkeys[folded];
             if (!slot) {
                 slot = std::make_unique<Key>();
-                slot->name = part;
+                slot->name = decode(parts[i]);
             }
             key = slot.get();
             trail.emplace_back(std::string_view(), key);
@@ -797,7 +797,7 @@ bool writeRegistryText(const Tree& tree, const std::function<bool(std::string_vi
     // Depth first without recursion: a key may be nested as deeply as its path is long.
     struct Level {
         const Key* key;
-        std::map<QString, std::unique_ptr<Key>>::const_iterator next;
+        decltype(Key::subkeys)::const_iterator next;
         size_t pathLength;
     };
     std::vector<Level> stack;

@@ -125,6 +125,11 @@ QString fold(const QString& name)
     return folded;
 }
 
+std::string subkeyName(const QString& name)
+{
+    return encode(fold(name));
+}
+
 void foldEncoded(std::string_view name, std::string& out)
 {
     bool ascii = true;
@@ -359,7 +364,7 @@ const Key* findKey(const Tree& tree, RegHive hive, const QString& path)
 {
     const Key* key = &tree.root(hive);
     for (const QString& part : splitPath(path)) {
-        auto it = key->subkeys.find(fold(part));
+        auto it = key->subkeys.find(subkeyName(part));
         if (it == key->subkeys.end())
             return nullptr;
         key = it->second.get();
@@ -377,7 +382,7 @@ std::pair<Key*, bool> createKey(Tree& tree, RegHive hive, const QString& path)
     Key* key = &tree.root(hive);
     bool created = false;
     for (const QString& part : splitPath(path)) {
-        auto& slot = key->subkeys[fold(part)];
+        auto& slot = key->subkeys[subkeyName(part)];
         if (!slot) {
             slot = std::make_unique<Key>();
             slot->name = part;

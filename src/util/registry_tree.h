@@ -104,7 +104,8 @@ struct Key {
 
     QString name;                    // as first written
     ValueTable values;
-    std::map<QString, std::unique_ptr<Key>> subkeys; // by case-folded name
+    // By the encoded case-folded name: short names need no allocation of their own.
+    std::map<std::string, std::unique_ptr<Key>> subkeys;
 };
 
 struct Tree {
@@ -114,6 +115,8 @@ struct Tree {
 };
 
 QString fold(const QString& name);
+// The name of a key as it is found among the subkeys of its parent.
+std::string subkeyName(const QString& name);
 // The encoded folded form of an encoded name, into `out`.
 void foldEncoded(std::string_view name, std::string& out);
 // Key path components; empty components (leading, doubled or trailing "\") are skipped.
