@@ -172,7 +172,7 @@ QStringList TRegistryKey::subKeyNames() const
     Store::instance().read([&](const regstore::Tree& tree) {
         if (const regstore::Key* key = regstore::findKey(tree, m_hive, m_path))
             for (const auto& [folded, sub] : key->subkeys)
-                names.append(sub->name);
+                names.append(regstore::decode(sub->name));
     });
     return names;
 }

@@ -663,7 +663,7 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
             std::unique_ptr<Key>& slot = key->subkeys[folded];
             if (!slot) {
                 slot = std::make_unique<Key>();
-                slot->name = decode(parts[i]);
+                slot->name = parts[i];
             }
             key = slot.get();
             trail.emplace_back(std::string_view(), key);
@@ -848,7 +848,7 @@ bool writeRegistryText(const Tree& tree, const std::function<bool(std::string_vi
             ++level.next;
             path.resize(level.pathLength);
             path.push_back('\\');
-            appendEncoded(path, sub->name);
+            path.append(sub->name);
             stack.push_back({sub, sub->subkeys.begin(), path.size()});
             entering = true;
         }

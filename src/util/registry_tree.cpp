@@ -385,7 +385,7 @@ std::pair<Key*, bool> createKey(Tree& tree, RegHive hive, const QString& path)
         auto& slot = key->subkeys[subkeyName(part)];
         if (!slot) {
             slot = std::make_unique<Key>();
-            slot->name = part;
+            slot->name = encode(part);
             created = true;
         }
         key = slot.get();

@@ -102,7 +102,7 @@ struct Key {
     // longest path in the file.
     ~Key();
 
-    QString name;                    // as first written
+    std::string name;                // encoded, as first written
     ValueTable values;
     // By the encoded case-folded name: short names need no allocation of their own.
     std::map<std::string, std::unique_ptr<Key>> subkeys;

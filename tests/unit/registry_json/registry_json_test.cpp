@@ -128,7 +128,7 @@ QStringList dumpTree(const Tree& tree)
                                                           : QStringLiteral("I%1").arg(v.number));
         }
         for (const auto& [folded, sub] : key->subkeys)
-            pending.push_back({sub.get(), path + QLatin1Char('\\') + sub->name});
+            pending.push_back({sub.get(), path + QLatin1Char('\\') + decode(sub->name)});
     }
     dump.sort();
     return dump;
@@ -304,7 +304,7 @@ TEST(RegistryText, WhatIsReadFromTrickyTextIsWhatItSays)
     // "NAME" spells the value; the last of two equal members counts.
     const Key* software = findKey(tree, RegHive::CurrentUser, "software");
     ASSERT_NE(software, nullptr);
-    EXPECT_EQ(software->name, QStringLiteral("SOFTWARE"));
+    EXPECT_EQ(decode(software->name), QStringLiteral("SOFTWARE"));
     const Key* a = findKey(tree, RegHive::CurrentUser, "software\\a");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->values.find("name")->text, QStringLiteral("y\u00e9\U0001F600") + QChar(0xd800) + QStringLiteral("q"));
