@@ -273,18 +273,26 @@ void ValueTable::beginLoadingObject()
 void ValueTable::appendLoaded(std::string_view name, std::string_view foldedName, RegValueType type,
                               std::string_view text, qint32 number)
 {
+    // Nearly every key is named by one object: which object a value came from is kept only
+    // once a second one names the key.
+    if (m_objects > 1 && m_loadObject.empty())
+        m_loadObject.assign(m_entries.size(), 1);
+    if (m_bytes.empty())
+        m_bytes.reserve(name.size() + foldedName.size() + text.size());
     m_entries.push_back(append(name, foldedName, type, text, number));
-    m_loadObject.push_back(m_objects);
+    if (m_objects > 1)
+        m_loadObject.push_back(m_objects);
     m_loadedBad = m_loadedBad || type == RegValueType::None;
 }
 
 bool ValueTable::finishLoading(QString* badName)
 {
-    if (m_loadObject.empty())
+    if (m_objects == 0)
         return true;
-    const std::vector<quint32> objectOf = std::move(m_loadObject);
+    const std::vector<quint32> loadObject = std::move(m_loadObject);
     m_loadObject = {};
     m_objects = 0;
+    const auto objectOf = [&loadObject](quint32 i) { return loadObject.empty() ? 1u : loadObject[i]; };
     bool ordered = !m_loadedBad;
     for (size_t i = 1; i < m_entries.size() && ordered; ++i)
         ordered = folded(m_entries[i - 1]) < folded(m_entries[i]);
@@ -299,8 +307,8 @@ bool ValueTable::finishLoading(QString* badName)
         std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
             if (const int c = folded(m_entries[a]).compare(folded(m_entries[b])))
                 return c < 0;
-            if (objectOf[a] != objectOf[b])
-                return objectOf[a] < objectOf[b];
+            if (objectOf(a) != objectOf(b))
+                return objectOf(a) < objectOf(b);
             return name(a) < name(b);
         });
         std::vector<Entry> kept;
@@ -311,7 +319,7 @@ bool ValueTable::finishLoading(QString* badName)
             bool first = true;
             while (i < order.size() && folded(m_entries[order[i]]) == group) {
                 size_t last = i;
-                while (last + 1 < order.size() && objectOf[order[last + 1]] == objectOf[order[i]]
+                while (last + 1 < order.size() && objectOf(order[last + 1]) == objectOf(order[i])
                        && name(order[last + 1]) == name(order[i]))
                     ++last;
                 for (size_t k = i; k < last; ++k)

@@ -276,6 +276,10 @@ TEST(RegistryText, EdgesAreTakenOrRefusedAsQtsReaderDoes)
         {"escaped name equals plain name", file(key + R"({"\u0041": 1, "A": 2, "a": 3})"), true},
         {"empty and doubled path parts", file(R"("\\HKEY_CURRENT_USER\\\\A\\": {"v": 1}, "HKEY_CURRENT_USER\\a": {"w": 2})"), true},
         {"hive itself", file(R"("HKEY_CURRENT_USER": {"v": 1})"), true},
+        {"key named by an empty object, then by others",
+         file(R"("HKEY_CURRENT_USER\\A": {}, "HKEY_CURRENT_USER\\a": {"v": [1], "v": 1, "V": 2, "w": 5}, )"
+              R"("HKEY_CURRENT_USER\\\\A": {"W": 3, "w": 4})"),
+         true},
         {"trailing comma", file(key + R"({"v": 1,})"), false},
         {"missing comma", file(key + R"({"v": 1 "w": 2})"), false},
         {"missing colon", file(key + R"({"v" 1})"), false},
