@@ -9,7 +9,8 @@
 // Shapes: `values` (default) puts count values (default 1,000,000, about 60 MB) into 1,000
 // keys, a quarter of them integers; `keys` puts count keys with one value each; `mixedkeys`
 // is `keys` with every other key name in lower case, so that the file is not in the order
-// the reader takes its keys in (the order of their names, upper case first). With a file
+// the reader takes its keys in (the order of their names, upper case first). The store
+// refuses (and sets aside) a file over 64 MB: 400,000 keys make about 57 MB. With a file
 // name the file is made there and kept (to measure other readers of it).
 
 #include "util/registry.h"
