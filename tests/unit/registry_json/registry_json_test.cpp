@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace regstore;
 
@@ -157,7 +158,10 @@ bool readsAsQtDoes(const QByteArray& bytes, Tree* out = nullptr)
     const bool qtTakes = referenceRead(bytes, &expected);
     Tree tree;
     QString error;
-    const bool taken = parseRegistryText(std::string_view(bytes.constData(), size_t(bytes.size())), tree, &error);
+    // In a buffer of its exact size (a QByteArray has a NUL after its end), so that a read
+    // past the end shows under a sanitizer as it would in a mapped file.
+    const std::vector<char> exact(bytes.begin(), bytes.end());
+    const bool taken = parseRegistryText(std::string_view(exact.data(), exact.size()), tree, &error);
     EXPECT_EQ(taken, qtTakes) << "text: " << printable(bytes) << "\nerror: " << error.toStdString();
     if (taken && !error.isEmpty())
         ADD_FAILURE() << "an error was described for a text that was taken";
