@@ -191,6 +191,12 @@ void decodeString(const RawString& s, std::string& out)
         case 'r': out.push_back('\r'); break;
         case 't': out.push_back('\t'); break;
         case 'u': {
+            // Checked by pass one; should the file have changed since, it is only read as
+            // far as the string goes.
+            if (s.end - p < 4 || hexValue(p[0]) < 0 || hexValue(p[1]) < 0 || hexValue(p[2]) < 0 || hexValue(p[3]) < 0) {
+                out.push_back('u');
+                break;
+            }
             char32_t unit = char32_t((hexValue(p[0]) << 12) | (hexValue(p[1]) << 8) | (hexValue(p[2]) << 4) | hexValue(p[3]));
             p += 4;
             // A high surrogate written as an escape followed by a low one is one character.
@@ -487,19 +493,23 @@ void orderByName(std::vector<Item>& items, StringOrder& order, NameOf nameOf)
     items.resize(kept);
 }
 
-// Pass two helpers: walking text that pass one has checked.
-const Byte* skipSpaceIn(const Byte* p)
+// Pass two helpers: walking text that pass one has checked. They stop at `end` all the same:
+// a file changed in place while it is read (by another program; ours replace it) shows
+// pass two other bytes than pass one saw, and must then be refused, never read past.
+const Byte* skipSpaceIn(const Byte* p, const Byte* end)
 {
-    while (isSpace(*p))
+    while (p < end && isSpace(*p))
         ++p;
     return p;
 }
 
-// p after the opening quote; returns the closing quote.
+// p after the opening quote; returns the closing quote, or `end` when there is none.
 const Byte* stringEnd(const Byte* p, const Byte* end, bool* escaped)
 {
     for (;;) {
         p = plainRunEnd(p, end);
+        if (p >= end)
+            return end;
         const Byte b = *p;
         if (b == '"')
             return p;
@@ -512,17 +522,23 @@ const Byte* stringEnd(const Byte* p, const Byte* end, bool* escaped)
     }
 }
 
+// The end of the value at p, or `end` when it does not end.
 const Byte* valueEnd(const Byte* p, const Byte* end)
 {
     bool escaped;
-    if (*p == '"')
-        return stringEnd(p + 1, end, &escaped) + 1;
+    if (*p == '"') {
+        const Byte* close = stringEnd(p + 1, end, &escaped);
+        return close < end ? close + 1 : end;
+    }
     if (*p == '{' || *p == '[') {
         size_t depth = 0;
         do {
             const Byte b = *p;
             if (b == '"') {
-                p = stringEnd(p + 1, end, &escaped) + 1;
+                const Byte* close = stringEnd(p + 1, end, &escaped);
+                if (close >= end)
+                    return end;
+                p = close + 1;
                 continue;
             }
             if (b == '{' || b == '[')
@@ -530,10 +546,10 @@ const Byte* valueEnd(const Byte* p, const Byte* end)
             else if (b == '}' || b == ']')
                 --depth;
             ++p;
-        } while (depth > 0);
-        return p;
+        } while (depth > 0 && p < end);
+        return depth > 0 ? end : p;
     }
-    while (!isSpace(*p) && *p != ',' && *p != '}' && *p != ']')
+    while (p < end && !isSpace(*p) && *p != ',' && *p != '}' && *p != ']')
         ++p;
     return p;
 }
@@ -679,16 +695,29 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
 
         // The members in the order of the file; which of them count is sorted out when
         // all objects naming the key have been read.
-        p = skipSpaceIn(p + 1);
-        while (*p != '}') {
+        const auto changed = [error] {
+            *error = QStringLiteral("the file changed while it was read");
+            return false;
+        };
+        p = skipSpaceIn(p + 1, end);
+        while (p < end && *p != '}') {
+            if (*p != '"')
+                return changed();
             bool escaped = false;
             const Byte* nameEnd = stringEnd(p + 1, end, &escaped);
+            const Byte* colon = skipSpaceIn(nameEnd + (nameEnd < end), end);
+            if (colon >= end || *colon != ':')
+                return changed();
             decodeString({p + 1, nameEnd, escaped}, name);
             foldEncoded(name, folded);
-            const Byte* v = skipSpaceIn(skipSpaceIn(nameEnd + 1) + 1); // past ':'
+            const Byte* v = skipSpaceIn(colon + 1, end);
+            if (v >= end)
+                return changed();
             if (*v == '"') {
                 bool textEscaped = false;
                 const Byte* textEnd = stringEnd(v + 1, end, &textEscaped);
+                if (textEnd >= end)
+                    return changed();
                 decodeString({v + 1, textEnd, textEscaped}, value);
                 key->values.appendLoaded(name, folded, RegValueType::String, value, 0);
                 p = textEnd + 1;
@@ -706,10 +735,12 @@ bool parseRegistryText(std::string_view text, Tree& tree, QString* error,
                 }
                 p = valueEnd(v, end);
             }
-            p = skipSpaceIn(p);
-            if (*p == ',')
-                p = skipSpaceIn(p + 1);
+            p = skipSpaceIn(p, end);
+            if (p < end && *p == ',')
+                p = skipSpaceIn(p + 1, end);
         }
+        if (p >= end)
+            return changed();
         readSinceRelease += size_t(p - (begin + entry.nameBegin));
     }
     for (const auto& [key, e] : loaded) {

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -613,6 +617,47 @@ TEST(RegistryText, AKeyNestedAsDeeplyAsItsPathIsLongIsReadWrittenAndFreed)
     Tree back;
     QString error;
     EXPECT_TRUE(parseRegistryText(std::string_view(again.constData(), size_t(again.size())), back, &error));
+}
+
+TEST(RegistryText, AFileChangedBetweenThePassesIsNeverReadPastItsEnd)
+{
+    // The text ends right before a page that may not be read, as a mapped file ends.
+    QByteArray members;
+    for (int k = 0; members.size() < 10 * 1024 * 1024; ++k)
+        members += (k ? ", " : "") + QByteArray("\"HKEY_CURRENT_USER\\\\K") + QByteArray::number(100000 + k)
+                   + "\": {\"v\": \"" + QByteArray(200, 'x') + "\", \"n\": 1}";
+    const QByteArray text = file(members);
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t span = (size_t(text.size()) + page - 1) / page * page;
+    void* const map = ::mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(::mprotect(static_cast<char*>(map) + span, page, PROT_NONE), 0);
+    char* const start = static_cast<char*>(map) + span - size_t(text.size());
+
+    // Another program rewrites the part pass two has yet to read: no more quotes, objects
+    // that no longer end, members without a colon.
+    for (const char* change : {"\"x", "} ", ": "}) {
+        SCOPED_TRACE(change);
+        std::memcpy(start, text.constData(), size_t(text.size()));
+        size_t last = 0;
+        bool rewritten = false;
+        const auto release = [&](size_t offset) {
+            // Pass two starts again from the beginning: its first call comes back.
+            if (!rewritten && offset < last) {
+                for (char* c = start + offset; c < start + text.size(); ++c)
+                    if (*c == change[0])
+                        *c = change[1];
+                rewritten = true;
+            }
+            last = offset;
+        };
+        Tree tree;
+        QString error;
+        EXPECT_FALSE(parseRegistryText(std::string_view(start, size_t(text.size())), tree, &error, release));
+        EXPECT_TRUE(rewritten);
+        EXPECT_FALSE(error.isEmpty());
+    }
+    ::munmap(map, span + page);
 }
 
 TEST(RegistryValues, ChangesKeepOrderSpellingAndValuesThroughCompaction)
