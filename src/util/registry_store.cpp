@@ -122,7 +122,7 @@ void Store::warnOnce(const FileStamp& stamp, const QString& text)
     std::fflush(stderr);
 }
 
-bool Store::load(Damage damage)
+bool Store::load(Damage damage, int attempt)
 {
     // The stamp is taken before the text: a file replaced in between then looks changed
     // at the next read instead of being cached as current.
@@ -198,6 +198,10 @@ bool Store::load(Damage damage)
             m_matchesFile = true;
             return true;
         }
+        // Another program may have rewritten the file in place while it was read: that is
+        // read again, not taken for damage.
+        if (attempt < 2 && !(stampOf(m_path) == stamp))
+            return load(damage, attempt + 1);
     }
 
     if (damage == Damage::Defer) {

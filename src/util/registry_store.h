@@ -62,7 +62,7 @@ private:
     enum class Damage { Defer, SetAside, Keep };
     // Reads and parses the file into m_tree. Returns false when an existing file could not
     // be read at all (then m_tree is empty).
-    bool load(Damage damage);
+    bool load(Damage damage, int attempt = 0);
     void save();
     void removeStaleTemporaries();
     void warnOnce(const FileStamp& stamp, const QString& text);
