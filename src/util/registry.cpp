@@ -23,9 +23,8 @@ regstore::Value lookup(RegHive hive, const QString& path, const QString& name)
     regstore::Value result;
     Store::instance().read([&](const regstore::Tree& tree) {
         if (const regstore::Key* key = regstore::findKey(tree, hive, path)) {
-            auto it = key->values.find(regstore::fold(name));
-            if (it != key->values.end())
-                result = it->second;
+            if (std::optional<regstore::Value> found = key->values.find(name))
+                result = std::move(*found);
         }
     });
     return result;
@@ -35,13 +34,7 @@ void store(RegHive hive, const QString& path, regstore::Value value)
 {
     Store::instance().write([&](regstore::Tree& tree) {
         regstore::Key* key = regstore::createKey(tree, hive, path).first;
-        auto& slot = key->values[regstore::fold(value.name)];
-        if (slot.type != RegValueType::None)
-            value.name = slot.name; // the first spelling stays
-        if (slot.type == value.type && slot.text == value.text && slot.number == value.number)
-            return false;
-        slot = std::move(value);
-        return true;
+        return key->values.set(value);
     });
 }
 
@@ -165,7 +158,7 @@ bool TRegistryKey::deleteValue(const QString& name) const
     bool found = false;
     Store::instance().write([&](regstore::Tree& tree) {
         regstore::Key* key = regstore::findKey(tree, m_hive, m_path);
-        found = key && key->values.erase(regstore::fold(name)) > 0;
+        found = key && key->values.remove(name);
         return found;
     });
     return found;
@@ -179,7 +172,7 @@ QStringList TRegistryKey::subKeyNames() const
     Store::instance().read([&](const regstore::Tree& tree) {
         if (const regstore::Key* key = regstore::findKey(tree, m_hive, m_path))
             for (const auto& [folded, sub] : key->subkeys)
-                names.append(sub->name);
+                names.append(regstore::decode(sub->name));
     });
     return names;
 }
@@ -191,8 +184,8 @@ QStringList TRegistryKey::valueNames() const
         return names;
     Store::instance().read([&](const regstore::Tree& tree) {
         if (const regstore::Key* key = regstore::findKey(tree, m_hive, m_path))
-            for (const auto& [folded, value] : key->values)
-                names.append(value.name);
+            for (qsizetype i = 0; i < key->values.size(); ++i)
+                names.append(key->values.nameAt(i));
     });
     return names;
 }
@@ -219,7 +212,7 @@ bool TRegistryKey::deleteSubKey(const QString& name) const
     bool found = false;
     Store::instance().write([&](regstore::Tree& tree) {
         regstore::Key* parent = regstore::findKey(tree, m_hive, parentPath);
-        found = parent && parent->subkeys.erase(regstore::fold(parts.last())) > 0;
+        found = parent && parent->subkeys.erase(regstore::subkeyName(parts.last())) > 0;
         return found;
     });
     return found;

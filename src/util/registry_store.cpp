@@ -1,11 +1,11 @@
 #include "util/registry_store.h"
 
+#include "util/registry_json.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -23,7 +23,6 @@ namespace regstore {
 namespace {
 
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
-const char* const kFormatName = "Orvaler registry";
 
 // Advisory lock on a side file; released when the descriptor closes, also when the
 // process dies, so a crashed writer never leaves the store locked.
@@ -60,156 +59,13 @@ private:
     int m_fd = -1;
 };
 
-const char* hiveNames[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT"};
-
-enum class LoadResult { Ok, Damaged, Unreadable };
-
-bool parseInto(const QByteArray& bytes, Tree& tree, QString* error)
-{
-    if (bytes.trimmed().isEmpty())
-        return true;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
-        return false;
-    }
-    if (!doc.isObject()) {
-        *error = QStringLiteral("the text is not a JSON object");
-        return false;
-    }
-    const QJsonValue keysValue = doc.object().value(QStringLiteral("keys"));
-    if (keysValue.isUndefined())
-        return true;
-    if (!keysValue.isObject()) {
-        *error = QStringLiteral("\"keys\" is not an object");
-        return false;
-    }
-    const QJsonObject keys = keysValue.toObject();
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        QStringList parts = splitPath(it.key());
-        int hive = -1;
-        if (!parts.isEmpty()) {
-            for (int h = 0; h < 2; ++h)
-                if (parts.first().compare(QLatin1String(hiveNames[h]), Qt::CaseInsensitive) == 0)
-                    hive = h;
-        }
-        if (hive < 0) {
-            *error = QStringLiteral("key \"%1\" is in no known hive").arg(it.key());
-            return false;
-        }
-        if (!it.value().isObject()) {
-            *error = QStringLiteral("key \"%1\" does not hold an object").arg(it.key());
-            return false;
-        }
-        parts.removeFirst();
-        Key* key = createKey(tree, RegHive(hive), parts.join(QLatin1Char('\\'))).first;
-        const QJsonObject values = it.value().toObject();
-        for (auto v = values.begin(); v != values.end(); ++v) {
-            Value value;
-            value.name = v.key();
-            if (v.value().isString()) {
-                value.type = RegValueType::String;
-                value.text = v.value().toString();
-            } else if (v.value().isDouble()) {
-                const double d = v.value().toDouble();
-                if (d != std::floor(d) || d < -2147483648.0 || d > 4294967295.0) {
-                    *error = QStringLiteral("value \"%1\" of key \"%2\" is not a 32-bit integer")
-                                 .arg(v.key(), it.key());
-                    return false;
-                }
-                value.type = RegValueType::Integer;
-                value.number = qint32(quint32(qint64(d)));
-            } else {
-                *error = QStringLiteral("value \"%1\" of key \"%2\" is neither text nor a number")
-                             .arg(v.key(), it.key());
-                return false;
-            }
-            const QString folded = fold(value.name);
-            if (!key->values.count(folded))
-                key->values.emplace(folded, std::move(value));
-        }
-    }
-    return true;
-}
-
-void serializeKey(const Key& key, const QString& path, bool isRoot, QJsonObject& out)
-{
-    if (!isRoot || !key.values.empty()) {
-        QJsonObject values;
-        for (const auto& [folded, value] : key.values) {
-            if (value.type == RegValueType::String)
-                values.insert(value.name, value.text);
-            else
-                values.insert(value.name, double(value.number));
-        }
-        out.insert(path, values);
-    }
-    for (const auto& [folded, sub] : key.subkeys)
-        serializeKey(*sub, path + QLatin1Char('\\') + sub->name, false, out);
-}
-
-QByteArray serialize(const Tree& tree)
-{
-    QJsonObject keys;
-    for (int h = 0; h < 2; ++h)
-        serializeKey(tree.roots[h], QLatin1String(hiveNames[h]), true, keys);
-    QJsonObject top;
-    top.insert(QStringLiteral("format"), QLatin1String(kFormatName));
-    top.insert(QStringLiteral("version"), 1);
-    top.insert(QStringLiteral("keys"), keys);
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
-}
-
 } // namespace
-
-QString fold(const QString& name)
-{
-    return name.toCaseFolded();
-}
-
-QStringList splitPath(const QString& path)
-{
-    return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-}
-
-const Key* findKey(const Tree& tree, RegHive hive, const QString& path)
-{
-    const Key* key = &tree.root(hive);
-    for (const QString& part : splitPath(path)) {
-        auto it = key->subkeys.find(fold(part));
-        if (it == key->subkeys.end())
-            return nullptr;
-        key = it->second.get();
-    }
-    return key;
-}
-
-Key* findKey(Tree& tree, RegHive hive, const QString& path)
-{
-    return const_cast<Key*>(findKey(const_cast<const Tree&>(tree), hive, path));
-}
-
-std::pair<Key*, bool> createKey(Tree& tree, RegHive hive, const QString& path)
-{
-    Key* key = &tree.root(hive);
-    bool created = false;
-    for (const QString& part : splitPath(path)) {
-        auto& slot = key->subkeys[fold(part)];
-        if (!slot) {
-            slot = std::make_unique<Key>();
-            slot->name = part;
-            created = true;
-        }
-        key = slot.get();
-    }
-    return {key, created};
-}
 
 Store& Store::instance()
 {
-    static Store store;
-    return store;
+    // Never destroyed: taking a large tree apart at exit costs time and gains nothing.
+    static Store* const store = new Store;
+    return *store;
 }
 
 QString Store::filePath()
@@ -247,6 +103,7 @@ void Store::switchToCurrentPath()
     m_tree = Tree();
     m_stamp = FileStamp();
     m_loaded = false;
+    m_matchesFile = false;
 }
 
 bool Store::cacheIsCurrent() const
@@ -265,7 +122,7 @@ void Store::warnOnce(const FileStamp& stamp, const QString& text)
     std::fflush(stderr);
 }
 
-bool Store::load(Damage damage)
+bool Store::load(Damage damage, int attempt)
 {
     // The stamp is taken before the text: a file replaced in between then looks changed
     // at the next read instead of being cached as current.
@@ -273,11 +130,14 @@ bool Store::load(Damage damage)
     m_tree = Tree();
     m_stamp = stamp;
     m_loaded = true;
+    m_matchesFile = false;
     // A file changed within the file system's time-stamp granularity may change again
     // without its stamp showing it; such a cache is trusted only once the file is older.
     m_racy = stamp.mtimeSec >= QDateTime::currentSecsSinceEpoch() - 2;
-    if (!stamp.exists)
+    if (!stamp.exists) {
+        m_matchesFile = true;
         return true;
+    }
 
     QString error;
     // Opened without waiting (a FIFO in its place would block every program that reads
@@ -296,8 +156,10 @@ bool Store::load(Damage damage)
     if (!opened) {
         if (fd >= 0)
             ::close(fd);
-        if (!QFileInfo::exists(m_path)) // replaced or removed since the stamp: read it later
+        if (!QFileInfo::exists(m_path)) { // replaced or removed since the stamp: read it later
+            m_racy = true;
             return true;
+        }
         warnOnce(stamp, QStringLiteral("the settings file \"%1\" cannot be read (%2); "
                                        "settings are not loaded and will not be saved.")
                             .arg(m_path, openError));
@@ -317,18 +179,29 @@ bool Store::load(Damage damage)
                                 .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
             return false;
         }
+        if (size)
+            ::madvise(map, size, MADV_SEQUENTIAL);
+        // Pages the reader has passed are given back as it goes, so a large file does not
+        // stay in memory beside the tree made from it.
+        const auto release = [map](size_t offset) {
+            const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+            if (offset >= page)
+                ::madvise(map, offset / page * page, MADV_DONTNEED);
+        };
         Tree parsed;
-        bool ok;
-        {
-            const QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(map), qsizetype(size));
-            ok = parseInto(bytes, parsed, &error);
-        }
+        const bool ok = parseRegistryText(std::string_view(static_cast<const char*>(map), size), parsed,
+                                          &error, release);
         if (size)
             ::munmap(map, size);
         if (ok) {
             m_tree = std::move(parsed);
+            m_matchesFile = true;
             return true;
         }
+        // Another program may have rewritten the file in place while it was read: that is
+        // read again, not taken for damage.
+        if (attempt < 2 && !(stampOf(m_path) == stamp))
+            return load(damage, attempt + 1);
     }
 
     if (damage == Damage::Defer) {
@@ -353,6 +226,7 @@ bool Store::load(Damage damage)
                                        "\"%3\" and the settings start empty.")
                             .arg(m_path, error, aside));
         m_stamp = stampOf(m_path);
+        m_matchesFile = !m_stamp.exists;
     } else {
         warnOnce(stamp, QStringLiteral("the settings file \"%1\" is damaged (%2) and could not "
                                        "be set aside (%3); the settings start empty.")
@@ -396,8 +270,11 @@ void Store::write(const std::function<bool(Tree&)>& change)
     if (!lock.acquire(m_path + QStringLiteral(".lock"), &error))
         throw ERegistryException(
             QStringLiteral("Cannot lock the settings file \"%1\": %2").arg(m_path, error));
-    // Always re-read under the lock: another process may have written a moment ago.
-    if (!load(Damage::SetAside)) {
+    // Under the lock the file is read again unless the cache is known to hold it: another
+    // process may have written a moment ago. A large store is then not read twice for a
+    // read followed by a write.
+    const bool current = cacheIsCurrent() && m_matchesFile;
+    if (!current && !load(Damage::SetAside)) {
         m_loaded = false;
         throw ERegistryException(
             QStringLiteral("The settings file \"%1\" cannot be read, so it is not written").arg(m_path));
@@ -430,17 +307,23 @@ void Store::save()
     if (fd < 0)
         throw ERegistryException(QStringLiteral("Cannot write the settings file \"%1\": %2")
                                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
-    const QByteArray bytes = serialize(m_tree);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const int err = written == bytes.size() ? (::fsync(fd) == 0 ? 0 : errno) : (errno ? errno : EIO);
+    // Written piece by piece as the text is made: no second copy of a large store.
+    int writeError = 0;
+    const bool complete = writeRegistryText(m_tree, [&](std::string_view piece) {
+        size_t written = 0;
+        while (written < piece.size()) {
+            const ssize_t n = ::write(fd, piece.data() + written, piece.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : EIO;
+                return false;
+            }
+            written += size_t(n);
+        }
+        return true;
+    });
+    const int err = complete ? (::fsync(fd) == 0 ? 0 : errno) : (writeError ? writeError : EIO);
     ::close(fd);
     // rename() replaces the name itself, a link included, never what a link points to.
     if (err != 0 || std::rename(tempNative.constData(), native.constData()) != 0) {
@@ -452,6 +335,7 @@ void Store::save()
     m_stamp = stampOf(m_path);
     m_racy = true;
     m_loaded = true;
+    m_matchesFile = true;
 }
 
 void Store::removeStaleTemporaries()

@@ -8,16 +8,17 @@
 //   { "format": "Orvaler registry", "version": 1,
 //     "keys": { "HKEY_CURRENT_USER\\Software\\PelcoraSoft": { "MRU": "a.vbs", "Count": 3 } } }
 //
-// Every write takes an advisory lock on "<file>.lock", reads the file again, applies the
-// change and replaces the file atomically (temporary file "<file>.tmp-*", fsync, rename), so
+// Every write takes an advisory lock on "<file>.lock", reads the file again (unless the
+// cached tree is known to be what the file holds, as for reads below), applies the change
+// and replaces the file atomically (temporary file "<file>.tmp-*", fsync, rename), so
 // concurrent writers never lose each other's values; temporary files a killed writer left
 // are removed by the next writer. Only a regular file is read (opened without waiting) or
-// replaced; a symbolic link at the path is never written through. Reads use the cached tree while the file's
-// identity, size and time stamp are unchanged. A file that cannot be parsed is renamed aside
-// to "<file>.damaged-<time>" (never deleted), one warning goes to stderr, and the store
-// starts empty.
+// replaced; a symbolic link at the path is never written through. Reads use the cached
+// tree while the file's identity, size and time stamp are unchanged. A file that cannot be
+// parsed is renamed aside to "<file>.damaged-<time>" (never deleted), one warning goes to
+// stderr, and the store starts empty.
 
-#include "util/registry_types.h"
+#include "util/registry_tree.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,33 +29,6 @@
 #include <vector>
 
 namespace regstore {
-
-struct Value {
-    QString name;                    // as first written
-    RegValueType type = RegValueType::None;
-    QString text;
-    qint32 number = 0;
-};
-
-struct Key {
-    QString name;                    // as first written
-    std::map<QString, Value> values; // by case-folded name
-    std::map<QString, std::unique_ptr<Key>> subkeys;
-};
-
-struct Tree {
-    Key roots[2];
-    Key& root(RegHive hive) { return roots[int(hive)]; }
-    const Key& root(RegHive hive) const { return roots[int(hive)]; }
-};
-
-QString fold(const QString& name);
-// Key path components; empty components (leading, doubled or trailing "\") are skipped.
-QStringList splitPath(const QString& path);
-const Key* findKey(const Tree& tree, RegHive hive, const QString& path);
-// Creates what is missing; the second member tells whether anything was created.
-std::pair<Key*, bool> createKey(Tree& tree, RegHive hive, const QString& path);
-Key* findKey(Tree& tree, RegHive hive, const QString& path);
 
 class Store {
 public:
@@ -88,7 +62,7 @@ private:
     enum class Damage { Defer, SetAside, Keep };
     // Reads and parses the file into m_tree. Returns false when an existing file could not
     // be read at all (then m_tree is empty).
-    bool load(Damage damage);
+    bool load(Damage damage, int attempt = 0);
     void save();
     void removeStaleTemporaries();
     void warnOnce(const FileStamp& stamp, const QString& text);
@@ -99,6 +73,10 @@ private:
     FileStamp m_stamp;
     bool m_loaded = false;
     bool m_racy = true;
+    // The tree is what the file holds (or held when it was read): false after a file that
+    // could not be read or was damaged and left in place, which a write must never replace
+    // with the empty tree it stands for.
+    bool m_matchesFile = false;
     std::vector<FileStamp> m_warned;
 };
 

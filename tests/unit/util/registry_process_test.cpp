@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 using RegistryProcesses = RegistryFixture;
@@ -56,6 +60,31 @@ TEST_F(RegistryProcesses, AnotherProcessSeesWhatThisOneWrote)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
               QStringLiteral("Count=3\nName=x y\nCount=3\nName=x y\n"));
+}
+
+TEST_F(RegistryProcesses, AWriteAfterATrustedCacheKeepsWhatAnotherProcessWroteMeanwhile)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"keys": {"HKEY_CURRENT_USER\\Software\\Mine": {"v": 1}}})");
+    f.close();
+    // Old enough for this process to trust its cache of the file from now on.
+    const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), old, 0), 0);
+    EXPECT_EQ(TRegistry::readInteger(RegHive::CurrentUser, "Software\\Mine", "v"), 1);
+
+    QProcess p;
+    p.start(QStringLiteral(REGISTRY_WRITER_PATH), {"write", "Software\\Theirs", "t", "1"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(TRegistry::writeInteger(RegHive::CurrentUser, "Software\\Mine", "w", 2));
+    QProcess dump;
+    dump.start(QStringLiteral(REGISTRY_WRITER_PATH), {"dump", "Software\\Theirs"});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(dump.readAllStandardOutput()), QStringLiteral("t0=t-value-0\nt0=t-value-0\n"));
+    EXPECT_EQ(TRegistry::readInteger(RegHive::CurrentUser, "Software\\Mine", "v"), 1);
+    EXPECT_EQ(TRegistry::readInteger(RegHive::CurrentUser, "Software\\Mine", "w"), 2);
 }
 
 TEST_F(RegistryProcesses, DamagedFileWarnsOnceInAProcess)
