@@ -11,6 +11,7 @@ class QNetworkAccessManager;
 
 namespace orval::platform::cdp {
 
+class BrowserLaunch;
 class CdpRegistry;
 
 // One `node --inspect-brk` process started by the debugger.
@@ -69,6 +70,14 @@ public:
     // The program that runs Node.js scripts; ORVAL_NODE overrides "node" on the path.
     static QString nodeProgram();
 
+    // Starts Chromium on the address (a file:// or web address) with a private profile;
+    // with debugging, each page it shows is announced as an application, the first one
+    // when its first script stands at its first statement. A launch that fails sets
+    // failed().
+    std::shared_ptr<BrowserLaunch> launchPage(const QString& address, bool debugging, bool headless);
+    // The browser; ORVAL_CHROMIUM overrides "chromium" on the path. Empty when none is found.
+    static QString browserProgram();
+
     // Asks the inspector endpoints the user listed for their debuggees and attaches to the
     // ones not known yet; they are announced as they come. Returns at once.
     void discover();
@@ -80,9 +89,11 @@ public:
 
 private:
     friend class NodeLaunch;
+    friend class BrowserLaunch;
     void add(const ComPtr<CdpApplication>& app);
     void remove(CdpApplication* app);
     void dropLaunch(NodeLaunch* launch);
+    void dropBrowser(BrowserLaunch* launch);
 
     struct Entry {
         ComPtr<CdpApplication> app;
@@ -93,6 +104,7 @@ private:
     int nextListener_ = 1;
     DWORD nextCookie_ = 0x10000;
     QList<std::shared_ptr<NodeLaunch>> launches_;
+    QList<std::shared_ptr<BrowserLaunch>> browsers_;
     QStringList endpoints_;
     // Debuggees found at an endpoint, by their WebSocket address, while connected.
     QMap<QString, std::shared_ptr<CdpTarget>> discovered_;

@@ -1,0 +1,204 @@
+#include "platform/cdp/cdppage.h"
+
+#include "platform/cdp/cdpdocument.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace orval::platform::cdp {
+
+namespace {
+
+constexpr int kMaxFrames = 1000;
+
+// The frame of the target that shows this address, searched breadth-first over a
+// bounded number of frames.
+QString FrameShowing(CdpTarget& target, const QString& url)
+{
+    const CdpResult r = target.session()->call(QStringLiteral("Page.getFrameTree"));
+    if (!r.ok())
+        return {};
+    QList<QJsonObject> queue { r.result.value(QStringLiteral("frameTree")).toObject() };
+    for (qsizetype i = 0; i < queue.size() && i < kMaxFrames; ++i) {
+        const QJsonObject frame = queue[i].value(QStringLiteral("frame")).toObject();
+        if (frame.value(QStringLiteral("url")).toString() == url)
+            return frame.value(QStringLiteral("id")).toString().left(256);
+        const QJsonArray children = queue[i].value(QStringLiteral("childFrames")).toArray();
+        for (qsizetype c = 0; c < children.size() && queue.size() < kMaxFrames; ++c)
+            queue.append(children[c].toObject());
+    }
+    return {};
+}
+
+bool PiecesStandIn(CdpTarget& target, const CdpScript& page, const QString& text)
+{
+    // One line-start table for the candidate text.
+    CdpScript probe;
+    probe.text = text;
+    probe.lineStarts = { 0 };
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == QLatin1Char('\n'))
+            probe.lineStarts.append(i + 1);
+    for (const QString& id : page.pieces) {
+        CdpScript* piece = target.script(id);
+        HRESULT hr = S_OK;
+        if (!piece || !target.loadText(piece, &hr))
+            continue;
+        const qsizetype at = CdpTarget::positionOf(probe, piece->startLine, piece->startColumn);
+        if (at < 0 || QStringView(text).mid(at, piece->text.size()) != piece->text)
+            return false;
+    }
+    return true;
+}
+
+QString Assemble(CdpTarget& target, const CdpScript& page)
+{
+    // Each script at its line and column; what lies between them is not known and left blank.
+    QStringList lines;
+    qsizetype total = 0;
+    for (const QString& id : page.pieces) {
+        CdpScript* piece = target.script(id);
+        HRESULT hr = S_OK;
+        if (!piece || !target.loadText(piece, &hr))
+            continue;
+        const QStringList own = piece->text.split(QLatin1Char('\n'));
+        for (qsizetype k = 0; k < own.size() && total < CdpTarget::kMaxScriptChars; ++k) {
+            const qsizetype line = piece->startLine + k;
+            while (lines.size() <= line)
+                lines.append(QString());
+            QString& target = lines[line];
+            const qsizetype column = k == 0 ? piece->startColumn : 0;
+            if (target.size() < column)
+                target.append(QString(column - target.size(), QLatin1Char(' ')));
+            target = target.left(column) + own[k];
+            total += own[k].size() + 1;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool Before(int line, int column, int otherLine, int otherColumn)
+{
+    return line < otherLine || (line == otherLine && column < otherColumn);
+}
+
+} // namespace
+
+QString PageEntryId(const QString& url)
+{
+    // Script ids of the runtime are numbers; this one cannot be taken for one.
+    return QStringLiteral("page:") + url;
+}
+
+bool LoadPageText(CdpTarget& target, CdpScript* page, HRESULT* hr)
+{
+    QString text;
+    bool assembled = true;
+    // While the page loads the browser holds back its text until the load ends, which a
+    // page stopped at a statement never does.
+    const QString frame = target.pageLoading ? QString() : FrameShowing(target, page->url);
+    if (target.pageLoading && !target.openedAddress.isEmpty() && page->url == target.openedAddress) {
+        QFile file(QUrl(page->url).toLocalFile());
+        if (file.open(QIODevice::ReadOnly) && file.size() <= CdpTarget::kMaxScriptChars) {
+            text = QString::fromUtf8(file.readAll());
+            assembled = !PiecesStandIn(target, *page, text);
+        }
+    } else if (!frame.isEmpty()) {
+        const CdpResult r = target.session()->call(QStringLiteral("Page.getResourceContent"),
+                                                   { { "frameId", frame }, { "url", page->url } });
+        if (r.ok() && !r.result.value(QStringLiteral("base64Encoded")).toBool()) {
+            text = r.result.value(QStringLiteral("content")).toString().left(CdpTarget::kMaxScriptChars);
+            // A page that changed since it was loaded (or a document written by a script)
+            // would put the breakpoints on the wrong lines.
+            assembled = !PiecesStandIn(target, *page, text);
+        }
+    }
+    if (assembled)
+        text = Assemble(target, *page);
+    if (text.isNull() && page->pieces.isEmpty()) {
+        *hr = E_FAIL;
+        return false;
+    }
+    // The page entry may have moved while its scripts were loaded.
+    CdpScript* entry = target.script(page->id);
+    if (!entry) {
+        *hr = E_ORVAL_STALE;
+        return false;
+    }
+    target.setText(entry, text);
+    entry->textAssembled = assembled;
+    return true;
+}
+
+void RefreshPageTexts(CdpTarget& target)
+{
+    QStringList stale;
+    for (const CdpScript& s : std::as_const(target.scripts))
+        if (s.isPage && s.textLoaded && s.textAssembled)
+            stale.append(s.id);
+    for (const QString& id : stale) {
+        CdpScript* page = target.script(id);
+        if (!page)
+            continue;
+        const QString before = page->text;
+        page->textLoaded = false;
+        HRESULT hr = S_OK;
+        if (!LoadPageText(target, page, &hr))
+            continue;
+        page = target.script(id);
+        if (page && page->text != before)
+            if (ComPtr<CdpDocument> doc = target.liveDocument(id))
+                doc->fireReplaced(ULONG(before.size()));
+    }
+}
+
+HRESULT PageLocations(CdpTarget& target, const CdpScript& page, int startLine, int startColumn, int endLine,
+                      int endColumn, qsizetype max, QList<PageLocation>* out)
+{
+    QList<PageLocation> found;
+    const QStringList pieces = page.pieces;
+    for (const QString& id : pieces) {
+        const CdpScript* piece = target.script(id);
+        if (!piece)
+            continue;
+        // Only the part of the range that lies in this script.
+        if (!Before(startLine, startColumn, piece->endLine, piece->endColumn + 1)
+            || Before(endLine, endColumn, piece->startLine, piece->startColumn))
+            continue;
+        int fromLine = startLine, fromColumn = startColumn, toLine = endLine, toColumn = endColumn;
+        if (Before(fromLine, fromColumn, piece->startLine, piece->startColumn)) {
+            fromLine = piece->startLine;
+            fromColumn = piece->startColumn;
+        }
+        if (Before(piece->endLine, piece->endColumn, toLine, toColumn)) {
+            toLine = piece->endLine;
+            toColumn = piece->endColumn + 1;
+        }
+        const CdpResult r = target.session()->call(
+            QStringLiteral("Debugger.getPossibleBreakpoints"),
+            { { "start", QJsonObject { { "scriptId", id }, { "lineNumber", fromLine }, { "columnNumber", fromColumn } } },
+              { "end", QJsonObject { { "scriptId", id }, { "lineNumber", toLine }, { "columnNumber", toColumn } } } });
+        // A script of an earlier load of the page is gone; the others still answer.
+        if (!r.ok())
+            continue;
+        const QJsonArray list = r.result.value(QStringLiteral("locations")).toArray();
+        for (qsizetype i = 0; i < list.size() && found.size() < max; ++i) {
+            const QJsonObject l = list[i].toObject();
+            if (l.value(QStringLiteral("scriptId")).toString() != id)
+                continue;
+            const int line = l.value(QStringLiteral("lineNumber")).toInt(-1);
+            const int column = l.value(QStringLiteral("columnNumber")).toInt(0);
+            if (line < 0 || column < 0)
+                continue;
+            found.append({ id, line, column });
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const PageLocation& a, const PageLocation& b) {
+        return Before(a.line, a.column, b.line, b.column);
+    });
+    *out = found;
+    return S_OK;
+}
+
+} // namespace orval::platform::cdp
