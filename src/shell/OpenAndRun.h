@@ -55,8 +55,12 @@ public:
     // Open in Node.js...: any JavaScript file, run by Node.js rather than the console host.
     void OpenInNode(const QString& path);
     static bool IsNodeScript(const QString& path);
-    // The one way pages are opened.
+    // The one way pages are opened: in Chromium, attached unless "Disable Script Debugger
+    // (Internet Explorer)" is checked, in which case the page runs without a debugging port.
     void OpenPage(const QString& address);
+    // Starts Chromium on the address with a private profile (headless when
+    // ORVAL_BROWSER_HEADLESS is set). A start that fails later is reported in a message box.
+    bool StartPage(const QUrl& url, bool debugging, QString& error);
     // The console host: "cscript" in the program's own folder.
     QString HostProgram;
     // The terminal emulator found on this desktop, or empty.
@@ -81,7 +85,8 @@ public:
         messageBox;
     // Runs a printing dialog (print, page set-up, printer set-up, preview); true on OK.
     std::function<bool(QDialog& dialog)> execDialog;
-    std::function<bool(const QUrl& url)> openInBrowser;
+    // Opens a page in the browser, with or without debugging; false when it did not start.
+    std::function<bool(const QUrl& url, bool debugging)> openInBrowser;
 
     TEditorPrinter* Printer() const { return printer_; }
 

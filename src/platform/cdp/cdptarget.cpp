@@ -111,24 +111,18 @@ void CdpTarget::startPage(std::function<void()> onReady, const QUrl& address)
     QTimer::singleShot(kAnnounceRunningMs, session_.get(), [weak] {
         auto self = weak.lock();
         if (self && !self->announced_ && !self->paused) {
-            self->leaveInstrumentation(false);
+            self->leaveInstrumentation();
             self->announce();
         }
     });
 }
 
-void CdpTarget::leaveInstrumentation(bool stopAtFirstStatement)
+void CdpTarget::leaveInstrumentation()
 {
-    if (!instrumentation_.isEmpty()) {
-        session_->post(QStringLiteral("Debugger.removeBreakpoint"), { { "breakpointId", instrumentation_ } });
-        instrumentation_.clear();
-    }
-    if (!stopAtFirstStatement)
+    if (instrumentation_.isEmpty())
         return;
-    // Chromium answers no step and no evaluation at the instrumentation stop itself;
-    // a pause asked for there stops again at the script's first statement, where both work.
-    session_->post(QStringLiteral("Debugger.pause"), {});
-    session_->post(QStringLiteral("Debugger.resume"), {});
+    session_->post(QStringLiteral("Debugger.removeBreakpoint"), { { "breakpointId", instrumentation_ } });
+    instrumentation_.clear();
 }
 
 void CdpTarget::announce()
@@ -170,7 +164,7 @@ void CdpTarget::dispatch(const QString& method, const QJsonObject& p)
         pageLoading = false;
         // A page that ran no script before it loaded runs without having stopped.
         if (!announced_ && !paused) {
-            leaveInstrumentation(false);
+            leaveInstrumentation();
             announce();
         }
         RefreshPageTexts(*this);
@@ -254,11 +248,29 @@ QString CdpTarget::documentIdOf(const QString& scriptId) const
 void CdpTarget::onPaused(const QJsonObject& p)
 {
     if (p.value(QStringLiteral("reason")).toString() == QLatin1String("instrumentation")) {
-        // Only a page being opened asks for these; announced at the stop that follows.
-        leaveInstrumentation(!announced_);
-        if (announced_)
-            session_->post(QStringLiteral("Debugger.resume"), {});
+        // Only a page being opened asks for these. Chromium answers no step and no
+        // evaluation at such a stop; a pause asked for here stops again at the script's
+        // first statement, where both work. A script that only declares functions has
+        // none: the next script's start comes here again.
+        if (announced_) {
+            leaveInstrumentation();
+        } else {
+            session_->post(QStringLiteral("Debugger.pause"), {});
+        }
+        session_->post(QStringLiteral("Debugger.resume"), {});
         return;
+    }
+    if (!announced_ && !instrumentation_.isEmpty()) {
+        // The end of a script without a statement of its own is no first statement: on
+        // to the start of the next script.
+        const QJsonObject at = p.value(QStringLiteral("callFrames")).toArray().first().toObject().value(QStringLiteral("location")).toObject();
+        const CdpScript* s = script(at.value(QStringLiteral("scriptId")).toString());
+        if (s && at.value(QStringLiteral("lineNumber")).toInt() == s->endLine
+            && at.value(QStringLiteral("columnNumber")).toInt() == s->endColumn) {
+            session_->post(QStringLiteral("Debugger.resume"), {});
+            return;
+        }
+        leaveInstrumentation();
     }
     paused = true;
     ++generation;

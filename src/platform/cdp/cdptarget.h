@@ -129,7 +129,7 @@ private:
     void deliverBreak();
     void announce();
     bool addToPage(CdpScript& s);
-    void leaveInstrumentation(bool stopAtFirstStatement);
+    void leaveInstrumentation();
 
     std::shared_ptr<CdpSession> session_;
     std::function<void()> onReady_;

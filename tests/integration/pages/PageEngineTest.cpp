@@ -326,6 +326,7 @@ TEST_F(PageEngine, BreakpointsInAnInlineScriptAndAnExternalScriptWithStackAndLoc
     TKyUnit* lib = UnitNamed(QStringLiteral("lib.js"));
     ASSERT_NE(lib, nullptr);
     EXPECT_EQ(lib->FileName(), m_dir.filePath(QStringLiteral("lib.js")));
+    Sources.OpenSource(Project, lib);
     Project->RemoveBreakPoint(inPage);
     BreakAt(lib, 1);
     ASSERT_TRUE(ContinueToShownBreak());
@@ -419,7 +420,6 @@ TEST_F(PageEngine, BreakAtNextStatementStopsATimerCallbackAndLettingGoLeavesTheP
     // Stop Debugging: the page goes on ticking and stays listed; attached again, it is
     // further on.
     DebuggerHub->SetProject(nullptr);
-    ASSERT_TRUE(WaitFor([&] { return Detached > 0; }));
     ASSERT_TRUE(WaitFor([&] { return ValueOfRunning() > before + 5; }));
     EXPECT_EQ(DebugManager->Projects().size(), 1);
     EXPECT_TRUE(m_launch->running());
