@@ -454,7 +454,8 @@ bool TOpenAndRun::StartNodeScript(const QString& path, QString& error)
     return true;
 }
 
-bool TOpenAndRun::StartPage(const QUrl& url, bool debugging, QString& error)
+bool TOpenAndRun::StartPage(const QUrl& url, bool debugging, QString& error,
+                            std::shared_ptr<orval::platform::cdp::BrowserLaunch>* launched)
 {
     using orval::platform::cdp::BrowserLaunch;
     using orval::platform::cdp::CdpRegistry;
@@ -464,6 +465,8 @@ bool TOpenAndRun::StartPage(const QUrl& url, bool debugging, QString& error)
     }
     const bool headless = !qEnvironmentVariableIsEmpty("ORVAL_BROWSER_HEADLESS");
     std::shared_ptr<BrowserLaunch> launch = CdpRegistry::instance().launchPage(url.toString(), debugging, headless);
+    if (launched)
+        *launched = launch;
     if (launch->failed()) {
         error = launch->error();
         return false;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -19,6 +20,9 @@ class TfrmOrvaler;
 class TfrmOutput;
 class TEditorPrinter;
 class TECSyntaxMemoFrame;
+namespace orval::platform::cdp {
+class BrowserLaunch;
+}
 
 class TOpenAndRun : public QObject {
 public:
@@ -60,7 +64,8 @@ public:
     void OpenPage(const QString& address);
     // Starts Chromium on the address with a private profile (headless when
     // ORVAL_BROWSER_HEADLESS is set). A start that fails later is reported in a message box.
-    bool StartPage(const QUrl& url, bool debugging, QString& error);
+    bool StartPage(const QUrl& url, bool debugging, QString& error,
+                   std::shared_ptr<orval::platform::cdp::BrowserLaunch>* launched = nullptr);
     // The console host: "cscript" in the program's own folder.
     QString HostProgram;
     // The terminal emulator found on this desktop, or empty.
