@@ -3,6 +3,7 @@
 #include "platform/cdp/cdpdocument.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -81,6 +82,30 @@ QString Assemble(CdpTarget& target, const CdpScript& page)
 bool Before(int line, int column, int otherLine, int otherColumn)
 {
     return line < otherLine || (line == otherLine && column < otherColumn);
+}
+
+// The character ranges of the page's <script> elements that hold their code inline.
+QList<std::pair<qsizetype, qsizetype>> InlineScriptRanges(const QString& text)
+{
+    constexpr int kMaxBlocks = 10000;
+    static const QRegularExpression source(QStringLiteral("\\bsrc\\s*="), QRegularExpression::CaseInsensitiveOption);
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    qsizetype at = 0;
+    while (ranges.size() < kMaxBlocks) {
+        const qsizetype open = text.indexOf(QLatin1String("<script"), at, Qt::CaseInsensitive);
+        if (open < 0)
+            break;
+        const qsizetype tagEnd = text.indexOf(QLatin1Char('>'), open);
+        if (tagEnd < 0)
+            break;
+        qsizetype close = text.indexOf(QLatin1String("</script"), tagEnd, Qt::CaseInsensitive);
+        if (close < 0)
+            close = text.size();
+        if (!source.match(QStringView(text).mid(open, tagEnd - open)).hasMatch())
+            ranges.append({ tagEnd + 1, close });
+        at = close;
+    }
+    return ranges;
 }
 
 } // namespace
@@ -192,6 +217,36 @@ HRESULT PageLocations(CdpTarget& target, const CdpScript& page, int startLine, i
             if (line < 0 || column < 0)
                 continue;
             found.append({ id, line, column });
+        }
+    }
+    // Lines of <script> blocks the page has not run yet: the breakpoint is set by the
+    // page's address and line, and the runtime places it when the block is parsed. Only
+    // in the page's own text; a text put together from the scripts has no such blocks.
+    if (page.textLoaded && !page.textAssembled) {
+        QSet<int> covered;
+        for (const QString& id : pieces)
+            if (const CdpScript* piece = target.script(id))
+                for (int l = piece->startLine; l <= piece->endLine && l - piece->startLine < 1000000; ++l)
+                    covered.insert(l);
+        for (const PageLocation& f : std::as_const(found))
+            covered.insert(f.line);
+        const auto ranges = InlineScriptRanges(page.text);
+        for (int line = startLine; line <= endLine && found.size() < max; ++line) {
+            if (covered.contains(line) || line >= page.lineStarts.size())
+                continue;
+            const qsizetype lineStart = page.lineStarts[line];
+            const qsizetype lineEnd = line + 1 < page.lineStarts.size() ? page.lineStarts[line + 1] : page.text.size();
+            for (const auto& [from, to] : ranges) {
+                const qsizetype a = qMax(from, lineStart);
+                const qsizetype b = qMin(to, lineEnd);
+                qsizetype first = a;
+                while (first < b && page.text[first].isSpace())
+                    ++first;
+                if (first < b) {
+                    found.append({ page.id, line, int(first - lineStart) });
+                    break;
+                }
+            }
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const PageLocation& a, const PageLocation& b) {

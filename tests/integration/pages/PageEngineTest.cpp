@@ -293,6 +293,24 @@ TEST_F(PageEngine, OpeningStopsAtTheFirstStatementAndShowsThePageItsOwnText)
     EXPECT_NE(m_launch->port(), 0);
 }
 
+TEST_F(PageEngine, ABreakpointInAScriptBlockThePageHasNotRunYetStopsThere)
+{
+    LaunchStopped();
+    // Stopped in the first block; the last one is not parsed yet. Its lines take a
+    // breakpoint, the markup around it does not.
+    EXPECT_TRUE(Project->CanSetBreakPoint(PageUnit, 14));
+    EXPECT_TRUE(Project->CanSetBreakPoint(PageUnit, 16));
+    for (int markup : {10, 11, 12, 17, 18})
+        EXPECT_FALSE(Project->CanSetBreakPoint(PageUnit, markup)) << markup;
+    TCustomBreakPoint* bp = BreakAt(PageUnit, 14);
+    EXPECT_FALSE(bp->IsNotValid());
+    ASSERT_TRUE(ContinueToShownBreak());
+    EXPECT_EQ(Stops.last().Unit, PageUnit);
+    EXPECT_EQ(Stops.last().Line, 14);
+    EXPECT_EQ(Project->BreakReason(), BREAKREASON_BREAKPOINT);
+    EXPECT_EQ(ValueOf(QStringLiteral("i")), QStringLiteral("1"));
+}
+
 TEST_F(PageEngine, BreakpointsInAnInlineScriptAndAnExternalScriptWithStackAndLocals)
 {
     LaunchStopped();
