@@ -156,26 +156,30 @@ bool LoadPageText(CdpTarget& target, CdpScript* page, HRESULT* hr)
     return true;
 }
 
+void RefreshPageText(CdpTarget& target, const QString& id)
+{
+    CdpScript* page = target.script(id);
+    if (!page || !page->textLoaded || !page->textAssembled)
+        return;
+    const QString before = page->text;
+    page->textLoaded = false;
+    HRESULT hr = S_OK;
+    if (!LoadPageText(target, page, &hr))
+        return;
+    page = target.script(id);
+    if (page && page->text != before)
+        if (ComPtr<CdpDocument> doc = target.liveDocument(id))
+            doc->fireReplaced(ULONG(before.size()));
+}
+
 void RefreshPageTexts(CdpTarget& target)
 {
     QStringList stale;
     for (const CdpScript& s : std::as_const(target.scripts))
         if (s.isPage && s.textLoaded && s.textAssembled)
             stale.append(s.id);
-    for (const QString& id : stale) {
-        CdpScript* page = target.script(id);
-        if (!page)
-            continue;
-        const QString before = page->text;
-        page->textLoaded = false;
-        HRESULT hr = S_OK;
-        if (!LoadPageText(target, page, &hr))
-            continue;
-        page = target.script(id);
-        if (page && page->text != before)
-            if (ComPtr<CdpDocument> doc = target.liveDocument(id))
-                doc->fireReplaced(ULONG(before.size()));
-    }
+    for (const QString& id : stale)
+        RefreshPageText(target, id);
 }
 
 HRESULT PageLocations(CdpTarget& target, const CdpScript& page, int startLine, int startColumn, int endLine,

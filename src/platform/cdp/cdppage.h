@@ -20,6 +20,8 @@ bool LoadPageText(CdpTarget& target, CdpScript* page, HRESULT* hr);
 // After the page loaded: texts put together from the scripts are replaced by the page's
 // own, and the debuggers that show them are told.
 void RefreshPageTexts(CdpTarget& target);
+// The same for one page whose text was put together before another of its scripts came.
+void RefreshPageText(CdpTarget& target, const QString& pageId);
 
 // The places where the runtime can stop in a page between two positions (lines and
 // columns of the page), from every inline script that overlaps them, in text order.

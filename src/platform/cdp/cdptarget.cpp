@@ -226,14 +226,15 @@ bool CdpTarget::addToPage(CdpScript& s)
     CdpScript* page = script(pageId);
     if (page->pieces.size() < kMaxScripts)
         page->pieces.append(s.id);
-    // A text put together from the scripts known so far is put together again.
-    if (page->textAssembled)
-        page->textLoaded = false;
+    const qint64 pageNode = page->node;
     if (added && announced_) {
         ComPtr<CdpNode> root = node(kRootNode);
-        ComPtr<CdpNode> child = node(page->node);
+        ComPtr<CdpNode> child = node(pageNode);
         root->fireAddChild(child.get());
     }
+    // A text put together from the scripts known so far is put together again, and the
+    // debuggers that show it are told.
+    RefreshPageText(*this, pageId);
     return true;
 }
 

@@ -23,6 +23,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -93,6 +95,41 @@ bool WaitFor(const std::function<bool()>& condition, int boundMs = 30000)
     return true;
 }
 
+// Serves the files of a folder over HTTP on the loopback, one request per connection.
+class PageServer : public QTcpServer {
+public:
+    explicit PageServer(QString folder)
+        : m_folder(std::move(folder))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        m_request.append(socket->readAll());
+        if (!m_request.contains("\r\n\r\n"))
+            return;
+        const QByteArray path = m_request.split(' ').value(1);
+        m_request.clear();
+        QFile file(m_folder + QString::fromLatin1(path));
+        const bool found = !path.contains("..") && file.open(QIODevice::ReadOnly);
+        const QByteArray body = found ? file.readAll() : QByteArray("not found");
+        const QByteArray type = path.endsWith(".js") ? "text/javascript" : "text/html";
+        socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + QByteArray("Content-Type: ") + type
+                      + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QString m_folder;
+    QByteArray m_request;
+};
+
 struct Stop {
     QString Kind;
     TCustomUnit* Unit = nullptr;
@@ -144,8 +181,13 @@ protected:
         qunsetenv("ORVAL_REGISTRY_FILE");
     }
 
-    void Notify(TScriptProject* project, TProjectNotification kind, TCustomUnit*)
+    void Notify(TScriptProject* project, TProjectNotification kind, TCustomUnit* unit)
     {
+        // As the source manager does: a shown text that changed is shown again.
+        if (kind == pnUnitChanged && unit && Sources.Sources.contains(unit)) {
+            Sources.OpenSource(project, unit);
+            ++TextChanges;
+        }
         if (kind == pnProjectAdded && BreakOnAdd) {
             DebuggerHub->SetProject(project);
             project->CauseBreak();
@@ -170,14 +212,16 @@ protected:
     }
 
     // Opens the page as open-and-run does and waits for the stop at its first statement.
-    void LaunchStopped(const QString& page = Page, const QString& name = QStringLiteral("page.html"))
+    void LaunchStopped(const QString& page = Page, const QString& name = QStringLiteral("page.html"),
+                       const QString& address = QString())
     {
         Write(QStringLiteral("lib.js"), Lib);
         Path = Write(name, page);
         CreateDebugManager();
         ASSERT_NE(DebugManager, nullptr);
         BreakOnAdd = true;
-        m_launch = CdpRegistry::instance().launchPage(QUrl::fromLocalFile(Path).toString(), true, true);
+        m_launch = CdpRegistry::instance().launchPage(address.isEmpty() ? QUrl::fromLocalFile(Path).toString() : address,
+                                                      true, true);
         ASSERT_TRUE(WaitFor([&] { return !Stops.isEmpty() || m_launch->failed(); }))
             << m_launch->errorOutput().toStdString();
         ASSERT_FALSE(m_launch->failed()) << m_launch->error().toStdString() << m_launch->errorOutput().toStdString();
@@ -260,6 +304,7 @@ protected:
     fake::FakeSourceManager Sources;
     QList<Stop> Stops;
     int Detached = 0;
+    int TextChanges = 0;
     bool BreakOnAdd = false;
     QString Path;
     TOrvalProject* Project = nullptr;
@@ -291,6 +336,38 @@ TEST_F(PageEngine, OpeningStopsAtTheFirstStatementAndShowsThePageItsOwnText)
     EXPECT_TRUE(S_ISDIR(profile.st_mode));
     EXPECT_EQ(profile.st_mode & 0777, 0700u);
     EXPECT_NE(m_launch->port(), 0);
+}
+
+TEST_F(PageEngine, APageServedOverHttpShowsItsScriptsAtTheirLinesAndItsWholeTextOnceLoaded)
+{
+    PageServer server(m_dir.path());
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    LaunchStopped(Page, QStringLiteral("page.html"), QStringLiteral("http://127.0.0.1:%1/page.html").arg(server.serverPort()));
+    EXPECT_EQ(Stops[0].Line, 3);
+    // While the page loads the browser keeps its text: the inline script stands at its
+    // lines among blank ones.
+    QString text;
+    Project->GetUnitText(PageUnit, text);
+    const QStringList lines = text.split(u'\n');
+    ASSERT_GT(lines.size(), 8);
+    EXPECT_EQ(lines[3], QStringLiteral("var total = 0;"));
+    EXPECT_EQ(lines[5], QStringLiteral("  var item = { n: n, sq: n * n };"));
+    EXPECT_TRUE(lines[1].trimmed().isEmpty()) << lines[1].toStdString();
+    TCustomBreakPoint* bp = BreakAt(PageUnit, 6);
+    ASSERT_TRUE(ContinueToShownBreak());
+    EXPECT_EQ(Stops.last().Line, 6);
+    // The last block came meanwhile: the text grew to hold it, and the debugger was told.
+    EXPECT_GT(TextChanges, 0);
+    EXPECT_EQ(Frames(), (QStringList{"page.html:Global code:14", "page.html:addUp:6"}));
+    EXPECT_EQ(ValueOf(QStringLiteral("n")), QStringLiteral("1"));
+
+    // Loaded, the page shows its own text, the markup included.
+    Project->RemoveBreakPoint(bp);
+    Project->Resume(raContinue);
+    ASSERT_TRUE(WaitFor([&] {
+        Project->GetUnitText(PageUnit, text);
+        return text == Page;
+    })) << text.toStdString();
 }
 
 TEST_F(PageEngine, ABreakpointInAScriptBlockThePageHasNotRunYetStopsThere)
