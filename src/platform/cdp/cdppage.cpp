@@ -227,16 +227,15 @@ HRESULT PageLocations(CdpTarget& target, const CdpScript& page, int startLine, i
     // page's address and line, and the runtime places it when the block is parsed. Only
     // in the page's own text; a text put together from the scripts has no such blocks.
     if (page.textLoaded && !page.textAssembled) {
-        QSet<int> covered;
-        for (const QString& id : pieces)
-            if (const CdpScript* piece = target.script(id))
-                for (int l = piece->startLine; l <= piece->endLine && l - piece->startLine < 1000000; ++l)
-                    covered.insert(l);
-        for (const PageLocation& f : std::as_const(found))
-            covered.insert(f.line);
+        auto covered = [&](int line) {
+            for (const QString& id : pieces)
+                if (const CdpScript* piece = target.script(id); piece && piece->startLine <= line && line <= piece->endLine)
+                    return true;
+            return false;
+        };
         const auto ranges = InlineScriptRanges(page.text);
         for (int line = startLine; line <= endLine && found.size() < max; ++line) {
-            if (covered.contains(line) || line >= page.lineStarts.size())
+            if (line >= page.lineStarts.size() || covered(line))
                 continue;
             const qsizetype lineStart = page.lineStarts[line];
             const qsizetype lineEnd = line + 1 < page.lineStarts.size() ? page.lineStarts[line + 1] : page.text.size();
