@@ -269,7 +269,7 @@ void BrowserLaunch::attachPage(const QString& targetId, const QString& url)
             const QUrl address(options_.address);
             target->startPage(announce, address);
         } else {
-            target->closesWithLastContext = false;
+            target->isPage = true;
             target->start(announce, false);
         }
     });

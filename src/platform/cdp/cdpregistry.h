@@ -1,5 +1,6 @@
-// The debuggees this debugger reaches over the DevTools protocol: Node.js processes it
-// started. Every machine debug manager of the process lists them beside the local
+// The debuggees this debugger reaches over the DevTools protocol: Node.js processes and
+// Chromium pages it started, and those found at the endpoints the user listed. Every
+// machine debug manager of the process lists them beside the local
 // applications and hears when one comes or goes.
 #pragma once
 
@@ -78,8 +79,9 @@ public:
     // The browser; ORVAL_CHROMIUM overrides "chromium" on the path. Empty when none is found.
     static QString browserProgram();
 
-    // Asks the inspector endpoints the user listed for their debuggees and attaches to the
-    // ones not known yet; they are announced as they come. Returns at once.
+    // Asks the inspector endpoints the user listed for their debuggees (Node.js scripts and
+    // browser pages) and attaches to the ones not known yet; they are announced as they
+    // come. Returns at once.
     void discover();
     // "host:port" entries asked by discover(): ORVAL_CDP_ENDPOINTS (comma-separated) when
     // set, else the list the program set (none by default, so that a test or a tool never

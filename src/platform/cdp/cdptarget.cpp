@@ -67,6 +67,11 @@ void CdpTarget::wire()
     session_->call(QStringLiteral("Runtime.enable"));
     session_->call(QStringLiteral("Debugger.enable"));
     session_->call(QStringLiteral("Debugger.setPauseOnExceptions"), { { "state", "none" } });
+    if (isPage) {
+        closesWithLastContext = false;
+        // Its load events tell when the page's own text can be had.
+        session_->call(QStringLiteral("Page.enable"));
+    }
 }
 
 void CdpTarget::start(std::function<void()> onReady, bool waitsAtStart)
@@ -95,10 +100,9 @@ void CdpTarget::start(std::function<void()> onReady, bool waitsAtStart)
 void CdpTarget::startPage(std::function<void()> onReady, const QUrl& address)
 {
     onReady_ = std::move(onReady);
-    closesWithLastContext = false;
+    isPage = true;
     std::weak_ptr<CdpTarget> weak = weak_from_this();
     wire();
-    session_->call(QStringLiteral("Page.enable"));
     pageLoading = true;
     if (address.isLocalFile())
         openedAddress = address.toString();

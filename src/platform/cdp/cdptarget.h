@@ -57,6 +57,8 @@ public:
     // A Node.js process ends when its last context does (it waits for its debugger to let
     // go); a page makes and drops contexts as it navigates.
     bool closesWithLastContext = true;
+    // A page of a browser (its Page domain is enabled too).
+    bool isPage = false;
     // A page: the file:// address the user opened (the one file whose text the debugger
     // may read itself), and whether the page is still loading (the browser gives out the
     // page's text only once it loaded).

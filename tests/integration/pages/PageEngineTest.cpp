@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString& text, std::ostream* os)
 {
@@ -530,4 +531,75 @@ TEST_F(PageEngine, TheBrowserEndingRemovesTheApplicationAndTheProfile)
     EXPECT_EQ(DebuggerHub->Project(), nullptr);
     ASSERT_TRUE(WaitFor([&] { return !m_launch->running(); }));
     EXPECT_FALSE(QFileInfo::exists(profile));
+}
+
+TEST_F(PageEngine, APageOfABrowserAtAListedEndpointIsFoundAttachedAndLetGo)
+{
+    // A browser the user started with its debugging port on the loopback.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString page = Write(QStringLiteral("ticker.html"), Ticker);
+    QStringList arguments{QStringLiteral("--headless=new"), QStringLiteral("--remote-debugging-port=%1").arg(port),
+                          QStringLiteral("--user-data-dir=") + m_dir.filePath(QStringLiteral("profile")),
+                          QStringLiteral("--no-first-run"), QUrl::fromLocalFile(page).toString()};
+    if (::geteuid() == 0)
+        arguments.prepend(QStringLiteral("--no-sandbox"));
+    QProcess browser;
+    browser.setStandardOutputFile(QProcess::nullDevice());
+    browser.setStandardErrorFile(QProcess::nullDevice());
+    browser.start(CdpRegistry::browserProgram(), arguments);
+    ASSERT_TRUE(browser.waitForStarted(10000));
+    struct Ender {
+        QProcess& p;
+        ~Ender()
+        {
+            p.terminate();
+            if (!p.waitForFinished(15000))
+                p.kill();
+        }
+    } ender{browser};
+    ASSERT_TRUE(WaitFor([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(200);
+    }));
+
+    qputenv("ORVAL_CDP_ENDPOINTS", QStringLiteral("127.0.0.1:%1").arg(port).toUtf8());
+    CreateDebugManager();
+    ASSERT_NE(DebugManager, nullptr);
+    const bool found = WaitFor([&] {
+        if (DebugManager->Projects().isEmpty())
+            DebugManager->RefreshApplications();
+        return !DebugManager->Projects().isEmpty();
+    });
+    qunsetenv("ORVAL_CDP_ENDPOINTS");
+    ASSERT_TRUE(found);
+    Project = DebugManager->Projects().first();
+    ASSERT_TRUE(WaitFor([&] { return UnitNamed(QStringLiteral("ticker.html")) != nullptr; }));
+    PageUnit = UnitNamed(QStringLiteral("ticker.html"));
+    EXPECT_EQ(PageUnit->FileName(), page);
+
+    // As the main window does when the user picks the page in the running scripts window.
+    DebuggerHub->SetProject(Project);
+    Sources.OpenSource(Project, PageUnit);
+    ASSERT_TRUE(SUCCEEDED(Project->CauseBreak()));
+    ASSERT_TRUE(WaitFor([&] { return !Stops.isEmpty(); }));
+    EXPECT_EQ(Stops.last().Unit, PageUnit);
+    EXPECT_TRUE(Stops.last().Line >= 5 && Stops.last().Line <= 7) << Stops.last().Line;
+    const int ticks = ValueOf(QStringLiteral("ticks")).toInt();
+    EXPECT_GT(ticks, 0);
+
+    // Let go: the page ticks on.
+    DebuggerHub->SetProject(nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(port)));
+        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+        WaitFor([&] { return reply->isFinished(); }, 5000);
+        for (const QJsonValue& p : QJsonDocument::fromJson(reply->readAll()).array())
+            if (p.toObject().value(QStringLiteral("title")).toString().mid(6).toInt() > ticks + 5)
+                return true;
+        return false;
+    }));
 }
