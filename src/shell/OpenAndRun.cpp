@@ -111,14 +111,7 @@ TOpenAndRun::TOpenAndRun(TfrmOrvaler* window) : QObject(window), window_(window)
         return QMessageBox::StandardButton(box.exec());
     };
     execDialog = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
-    openInBrowser = [this](const QUrl& url, bool debugging) {
-        QString error;
-        if (StartPage(url, debugging, error))
-            return true;
-        messageBox(QMessageBox::Critical, QStringLiteral("Can't open the page \"%1\".\n%2").arg(url.toString(), error),
-                   QMessageBox::Ok);
-        return false;
-    };
+    openInBrowser = [this](const QUrl& url, bool debugging) { return OpenInBrowser(url, debugging); };
 
     add("OpenAndRunAction", QStringLiteral("Open File..."), {}, [this] {
         const QString name = askOpenFileName();
@@ -454,15 +447,21 @@ bool TOpenAndRun::StartNodeScript(const QString& path, QString& error)
     return true;
 }
 
+bool TOpenAndRun::OpenInBrowser(const QUrl& url, bool debugging)
+{
+    QString error;
+    if (StartPage(url, debugging, error))
+        return true;
+    messageBox(QMessageBox::Critical, QStringLiteral("Can't open the page \"%1\".\n%2").arg(url.toString(), error),
+               QMessageBox::Ok);
+    return false;
+}
+
 bool TOpenAndRun::StartPage(const QUrl& url, bool debugging, QString& error,
                             std::shared_ptr<orval::platform::cdp::BrowserLaunch>* launched)
 {
     using orval::platform::cdp::BrowserLaunch;
     using orval::platform::cdp::CdpRegistry;
-    if (CdpRegistry::browserProgram().isEmpty()) {
-        error = QStringLiteral("Chromium is not installed.");
-        return false;
-    }
     const bool headless = !qEnvironmentVariableIsEmpty("ORVAL_BROWSER_HEADLESS");
     std::shared_ptr<BrowserLaunch> launch = CdpRegistry::instance().launchPage(url.toString(), debugging, headless);
     if (launched)

@@ -64,6 +64,8 @@ public:
     void OpenPage(const QString& address);
     // Starts Chromium on the address with a private profile (headless when
     // ORVAL_BROWSER_HEADLESS is set). A start that fails later is reported in a message box.
+    // What openInBrowser does unless replaced: StartPage, a failure shown in a message box.
+    bool OpenInBrowser(const QUrl& url, bool debugging);
     bool StartPage(const QUrl& url, bool debugging, QString& error,
                    std::shared_ptr<orval::platform::cdp::BrowserLaunch>* launched = nullptr);
     // The console host: "cscript" in the program's own folder.

@@ -108,8 +108,9 @@ void BrowserLaunch::fail(const QString& why)
 void BrowserLaunch::start()
 {
     const QString program = CdpRegistry::browserProgram();
-    if (program.isEmpty()) {
-        fail(QStringLiteral("Chromium is not installed."));
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        fail(program.isEmpty() ? QStringLiteral("Chromium is not installed.")
+                               : QStringLiteral("Chromium (\"%1\") is not installed.").arg(program));
         return;
     }
     // mkdtemp: a new folder that only this user can enter.
@@ -155,8 +156,12 @@ void BrowserLaunch::start()
             stderr_.append(data.left(kMaxErrorOutput - stderr_.size()));
     });
     QObject::connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            fail(QStringLiteral("Can't start Chromium: %1").arg(process_.errorString()));
+        if (e != QProcess::FailedToStart)
+            return;
+        fail(QStringLiteral("Can't start Chromium: %1").arg(process_.errorString()));
+        // Nothing will end, so nothing else cleans up.
+        QDir(profile_).removeRecursively();
+        CdpRegistry::instance().dropBrowser(this);
     });
     QObject::connect(&process_, &QProcess::finished, this, [this] { ended(); });
     process_.start();

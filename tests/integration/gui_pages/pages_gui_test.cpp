@@ -130,4 +130,19 @@ TEST_F(PagesGui, WithTheBrowserDebuggerDisabledThePageRunsWithoutADebuggingPort)
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("without the debugger")));
 }
 
+TEST_F(PagesGui, ABrowserThatCannotStartIsReported)
+{
+    const QString page = writeScript(QStringLiteral("never.html"), Page);
+    qputenv("ORVAL_CHROMIUM", (GuiTestDir() + QStringLiteral("/missing/chromium")).toUtf8());
+    run->openInBrowser = [this](const QUrl& url, bool debugging) { return run->OpenInBrowser(url, debugging); };
+    openFile(page);
+    qunsetenv("ORVAL_CHROMIUM");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Can't open the page \"%1\".").arg(QUrl::fromLocalFile(page).toString())))
+        << boxes.first().toStdString();
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("is not installed"))) << boxes.first().toStdString();
+    EXPECT_FALSE(SourceManager->LaunchPending) << "a later stranger would be attached";
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("No web browser could open")));
+}
+
 } // namespace
