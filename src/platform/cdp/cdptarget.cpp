@@ -163,15 +163,22 @@ void CdpTarget::dispatch(const QString& method, const QJsonObject& p)
         if (--contexts_ <= 0 && closesWithLastContext)
             session_->close();
     } else if (method == QLatin1String("Page.frameStartedLoading")) {
+        if (loadingFrames_.size() < kMaxFrames)
+            loadingFrames_.insert(p.value(QStringLiteral("frameId")).toString().left(256));
         pageLoading = true;
+    } else if (method == QLatin1String("Page.frameStoppedLoading")) {
+        loadingFrames_.remove(p.value(QStringLiteral("frameId")).toString().left(256));
+        // The browser gives out a document's text once its frame stopped loading.
+        if (loadingFrames_.isEmpty() && pageLoading) {
+            pageLoading = false;
+            RefreshPageTexts(*this);
+        }
     } else if (method == QLatin1String("Page.loadEventFired")) {
-        pageLoading = false;
         // A page that ran no script before it loaded runs without having stopped.
         if (!announced_ && !paused) {
             leaveInstrumentation();
             announce();
         }
-        RefreshPageTexts(*this);
     } else if (method == QLatin1String("Inspector.detached")) {
         session_->close();
     }

@@ -144,6 +144,8 @@ private:
     int hiddenSteps_ = 0;
     // The "before any script runs" breakpoint of a page being opened.
     QString instrumentation_;
+    // Frames of a page that started loading and have not stopped yet.
+    QSet<QString> loadingFrames_;
     static constexpr int kMaxHiddenSteps = 1000;
     qint64 nextNode_ = kRootNode + 1;
     QHash<qint64, CdpNode*> nodes_;
