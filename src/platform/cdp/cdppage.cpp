@@ -12,6 +12,8 @@ namespace orval::platform::cdp {
 namespace {
 
 constexpr int kMaxFrames = 1000;
+constexpr int kMaxAssembledLines = 1 << 20;
+constexpr int kMaxAssembledColumn = 1 << 16;
 
 // The frame of the target that shows this address, searched breadth-first over a
 // bounded number of frames.
@@ -63,8 +65,12 @@ QString Assemble(CdpTarget& target, const CdpScript& page)
         HRESULT hr = S_OK;
         if (!piece || !target.loadText(piece, &hr))
             continue;
+        // Places come from the peer: one far off would make the text huge.
+        if (piece->startLine > kMaxAssembledLines || piece->startColumn > kMaxAssembledColumn)
+            continue;
         const QStringList own = piece->text.split(QLatin1Char('\n'));
-        for (qsizetype k = 0; k < own.size() && total < CdpTarget::kMaxScriptChars; ++k) {
+        for (qsizetype k = 0; k < own.size() && total < CdpTarget::kMaxScriptChars
+             && piece->startLine + k <= kMaxAssembledLines; ++k) {
             const qsizetype line = piece->startLine + k;
             while (lines.size() <= line)
                 lines.append(QString());

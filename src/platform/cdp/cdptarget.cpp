@@ -275,7 +275,9 @@ void CdpTarget::onPaused(const QJsonObject& p)
     if (!announced_ && !instrumentation_.isEmpty()) {
         // The end of a script without a statement of its own is no first statement: on
         // to the start of the next script.
-        const QJsonObject at = p.value(QStringLiteral("callFrames")).toArray().first().toObject().value(QStringLiteral("location")).toObject();
+        const QJsonArray frames = p.value(QStringLiteral("callFrames")).toArray();
+        const QJsonObject at = frames.isEmpty() ? QJsonObject()
+                                                : frames.first().toObject().value(QStringLiteral("location")).toObject();
         const CdpScript* s = script(at.value(QStringLiteral("scriptId")).toString());
         if (s && at.value(QStringLiteral("lineNumber")).toInt() == s->endLine
             && at.value(QStringLiteral("columnNumber")).toInt() == s->endColumn) {
