@@ -1,8 +1,10 @@
 // Round trips of a step and of an evaluation in a frame, through the DevTools protocol
-// (a real `node --inspect-brk`) beside the same through our own protocol (a real cscript
-// host running JScript), both measured at the platform interfaces the engine calls.
+// (a real `node --inspect-brk`, and a page in a real headless Chromium) beside the same
+// through our own protocol (a real cscript host running JScript), all measured at the
+// platform interfaces the engine calls.
 // Run by hand: bench_cdp [path to cscript]  (default: next to this program).
 #include "BenchPlatform.h"
+#include "platform/cdp/cdpbrowser.h"
 #include "platform/cdp/cdpregistry.h"
 #include "platform/platform.h"
 
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +149,29 @@ int main(int argc, char** argv)
         events->app = nullptr;
         launch->process().kill();
         launch->process().waitForFinished();
+    }
+    {
+        auto dbg = MakeCom<BenchDebugger>();
+        auto events = MakeCom<BenchEvents>();
+        events->dbg = dbg.get();
+        DWORD cookie = 0;
+        cp->Advise(events.get(), &cookie);
+        QFile f(dir.filePath("loop.html"));
+        f.open(QIODevice::WriteOnly);
+        f.write("<html><body>\n<script>\n" + loop + "</script>\n</body></html>\n");
+        f.close();
+        auto launch = orval::platform::cdp::CdpRegistry::instance().launchPage(QUrl::fromLocalFile(f.fileName()).toString(),
+                                                                              true, true);
+        if (waitFor([&] { return dbg->breaks > 0 || launch->failed(); }, 60000) && !launch->failed())
+            measure("DevTools protocol (Chromium)", *events, *dbg, n);
+        else
+            std::fprintf(stderr, "the page did not stop: %s\n", qPrintable(launch->error()));
+        cp->Unadvise(cookie);
+        if (events->app)
+            events->app->DisconnectDebugger();
+        events->app = nullptr;
+        launch->terminate();
+        waitFor([&] { return !launch->running(); });
     }
     return 0;
 }

@@ -9,10 +9,16 @@ for p in $PACKAGES; do
     missing="$missing $p"
   fi
 done
-# The Chrome DevTools Protocol tests debug real Node.js scripts; any node on the path will do.
+# The Chrome DevTools Protocol tests debug real Node.js scripts (any node on the path will do)
+# and real pages in a headless Chromium.
 command -v node >/dev/null 2>&1 || missing="$missing nodejs"
-[ -z "$missing" ] && exit 0
-echo "Installing:$missing"
+# Chromium without its recommended packages: its fonts would change how the editor's
+# printouts look, which the printing tests read back.
+browser=""
+dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed" || browser="chromium"
+[ -z "$missing" ] && [ -z "$browser" ] && exit 0
+echo "Installing:$missing $browser"
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+[ -z "$missing" ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+[ -z "$browser" ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $browser

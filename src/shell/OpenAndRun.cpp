@@ -2,6 +2,7 @@
 
 #include "engine/CustomUnit.h"
 #include "model/SourceManager.h"
+#include "platform/cdp/cdpbrowser.h"
 #include "platform/cdp/cdpregistry.h"
 #include "platform/protocol/handshake.h"
 #include "shell/EditorCommands.h"
@@ -19,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -111,7 +111,7 @@ TOpenAndRun::TOpenAndRun(TfrmOrvaler* window) : QObject(window), window_(window)
         return QMessageBox::StandardButton(box.exec());
     };
     execDialog = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
-    openInBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    openInBrowser = [this](const QUrl& url, bool debugging) { return OpenInBrowser(url, debugging); };
 
     add("OpenAndRunAction", QStringLiteral("Open File..."), {}, [this] {
         const QString name = askOpenFileName();
@@ -446,17 +446,81 @@ bool TOpenAndRun::StartNodeScript(const QString& path, QString& error)
     return true;
 }
 
+bool TOpenAndRun::OpenInBrowser(const QUrl& url, bool debugging)
+{
+    QString error;
+    if (StartPage(url, debugging, error))
+        return true;
+    messageBox(QMessageBox::Critical, QStringLiteral("Can't open the page \"%1\".\n%2").arg(url.toString(), error),
+               QMessageBox::Ok);
+    return false;
+}
+
+bool TOpenAndRun::StartPage(const QUrl& url, bool debugging, QString& error,
+                            std::shared_ptr<orval::platform::cdp::BrowserLaunch>* launched)
+{
+    using orval::platform::cdp::BrowserLaunch;
+    using orval::platform::cdp::CdpRegistry;
+    const bool headless = !qEnvironmentVariableIsEmpty("ORVAL_BROWSER_HEADLESS");
+    std::shared_ptr<BrowserLaunch> launch = CdpRegistry::instance().launchPage(url.toString(), debugging, headless);
+    if (launched)
+        *launched = launch;
+    if (launch->failed()) {
+        error = launch->error();
+        return false;
+    }
+    if (!debugging)
+        return true;
+    // The launch reports a late failure (no debugging port, the browser ended first) only
+    // through its state: watch it until the page is attached or the start failed.
+    auto* watch = new QTimer(this);
+    watch->setInterval(100);
+    QElapsedTimer started;
+    started.start();
+    const QString address = url.toString();
+    connect(watch, &QTimer::timeout, this, [this, launch, watch, address, started] {
+        const bool settled = launch->failed() || launch->application() ||
+                             started.elapsed() > BrowserLaunch::kStartTimeoutMs + 5000;
+        if (!settled)
+            return;
+        watch->stop();
+        watch->deleteLater();
+        if (!launch->failed())
+            return;
+        if (SourceManager)
+            SourceManager->LaunchPending = false;
+        messageBox(QMessageBox::Critical, QStringLiteral("Can't open the page \"%1\".\n%2").arg(address, launch->error()),
+                   QMessageBox::Ok);
+    });
+    watch->start();
+    return true;
+}
+
 void TOpenAndRun::OpenPage(const QString& address)
 {
-    // No page host attaches to a browser yet: nothing is waiting for this page.
-    if (SourceManager)
-        SourceManager->LaunchPending = false;
     const QUrl url = IsURL(address) ? QUrl(address) : QUrl::fromLocalFile(address);
-    if (openInBrowser(url))
-        showStatus(QStringLiteral("Opened \"%1\" in the web browser; pages are not debugged yet, nothing was attached.")
+    // Read again: the question before may just have turned it off.
+    bool disabled = false;
+    try {
+        disabled = HostSettings::IEMainValueIsYes(QString::fromLatin1(HostSettings::kDisableScriptDebuggerIE));
+    } catch (const std::exception& e) {
+        TraceException(QStringLiteral("TOpenAndRun.OpenPage"), e);
+    }
+    if (disabled && SourceManager)
+        SourceManager->LaunchPending = false;
+    if (!openInBrowser(url, !disabled)) {
+        if (SourceManager)
+            SourceManager->LaunchPending = false;
+        showStatus(QStringLiteral("No web browser could open \"%1\".").arg(address));
+        return;
+    }
+    if (disabled)
+        showStatus(QStringLiteral("Opened \"%1\" in the web browser without the debugger: \"Disable Script Debugger "
+                                  "(Internet Explorer)\" is checked in IE Options.")
                        .arg(address));
     else
-        showStatus(QStringLiteral("No web browser could open \"%1\".").arg(address));
+        showStatus(QStringLiteral("Opened \"%1\" in the web browser (Chromium) with the debugger.")
+                       .arg(address));
 }
 
 void TOpenAndRun::OpenAddress()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -19,6 +20,9 @@ class TfrmOrvaler;
 class TfrmOutput;
 class TEditorPrinter;
 class TECSyntaxMemoFrame;
+namespace orval::platform::cdp {
+class BrowserLaunch;
+}
 
 class TOpenAndRun : public QObject {
 public:
@@ -55,8 +59,15 @@ public:
     // Open in Node.js...: any JavaScript file, run by Node.js rather than the console host.
     void OpenInNode(const QString& path);
     static bool IsNodeScript(const QString& path);
-    // The one way pages are opened.
+    // The one way pages are opened: in Chromium, attached unless "Disable Script Debugger
+    // (Internet Explorer)" is checked, in which case the page runs without a debugging port.
     void OpenPage(const QString& address);
+    // Starts Chromium on the address with a private profile (headless when
+    // ORVAL_BROWSER_HEADLESS is set). A start that fails later is reported in a message box.
+    // What openInBrowser does unless replaced: StartPage, a failure shown in a message box.
+    bool OpenInBrowser(const QUrl& url, bool debugging);
+    bool StartPage(const QUrl& url, bool debugging, QString& error,
+                   std::shared_ptr<orval::platform::cdp::BrowserLaunch>* launched = nullptr);
     // The console host: "cscript" in the program's own folder.
     QString HostProgram;
     // The terminal emulator found on this desktop, or empty.
@@ -81,7 +92,8 @@ public:
         messageBox;
     // Runs a printing dialog (print, page set-up, printer set-up, preview); true on OK.
     std::function<bool(QDialog& dialog)> execDialog;
-    std::function<bool(const QUrl& url)> openInBrowser;
+    // Opens a page in the browser, with or without debugging; false when it did not start.
+    std::function<bool(const QUrl& url, bool debugging)> openInBrowser;
 
     TEditorPrinter* Printer() const { return printer_; }
 

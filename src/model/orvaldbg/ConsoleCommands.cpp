@@ -12,12 +12,14 @@
 #include "platform/local/remoteapplication.h"
 #include "platform/protocol/handshake.h"
 #include "util/displaytext.h"
+#include "platform/cdp/cdpbrowser.h"
 #include "platform/cdp/cdpregistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 namespace {
 
@@ -79,6 +81,7 @@ QString TConsoleDebugger::CmdHelp(const QString&)
         "apps                          applications and their documents",
         "launch PATH [ARGS...]         run a script under cscript //D and stop at its start",
         "launch --node PATH [ARGS...]  run a script under Node.js and stop at its start",
+        "launch [--headless] URL|PAGE  open a page (.html, .htm, an address) in Chromium and stop at its first statement",
         "attach N | attach HOST:PORT | detach | quit",
         "break FILE:LINE [if COND] [pass COUNT] | breaks | enable N | disable N | delete N",
         "continue | step | next | finish | until LINE | pause",
@@ -117,8 +120,23 @@ QString TConsoleDebugger::CmdLaunch(const QString& args)
     const bool node = !words.isEmpty() && words.first() == QLatin1String("--node");
     if (node)
         words.removeFirst();
+    const bool headless = !node && !words.isEmpty() && words.first() == QLatin1String("--headless");
+    if (headless)
+        words.removeFirst();
     if (words.isEmpty())
         return QStringLiteral("usage: launch [--node] PATH [ARGS...]");
+    const QString& first = words.first();
+    const bool address = first.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || first.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+        || first.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+    if (!node && (address || first.endsWith(QLatin1String(".html")) || first.endsWith(QLatin1String(".htm")))) {
+        if (address)
+            return LaunchPage(QUrl(first), headless);
+        const QFileInfo page(first);
+        if (!page.exists())
+            return QStringLiteral("Can't find File\"%1\".").arg(first);
+        return LaunchPage(QUrl::fromLocalFile(QDir::cleanPath(page.absoluteFilePath())), headless);
+    }
     const QFileInfo script(words.first());
     if (!script.exists())
         return QStringLiteral("Can't find File\"%1\".").arg(words.first());
@@ -176,6 +194,37 @@ QString TConsoleDebugger::LaunchNode(const QString& path, const QStringList& arg
             return launch->error();
         return m_launchedProject ? QStringLiteral("the script did not stop within the time-out")
                                  : QStringLiteral("the script's application did not appear");
+    }
+    return QString();
+}
+
+QString TConsoleDebugger::LaunchPage(const QUrl& url, bool headless)
+{
+    using orval::platform::cdp::CdpRegistry;
+    if (CdpRegistry::browserProgram().isEmpty())
+        return QStringLiteral("Chromium is not installed");
+    if (AttachedProject())
+        StopDebugging();
+    // The page waits before its first script until its application was announced; the
+    // handler of that announcement attaches and asks for the break, as for cscript.
+    SourceManager->LaunchPending = true;
+    m_launchedProject = nullptr;
+    m_stopped = false;
+    m_ended = false;
+    headless = headless || !qEnvironmentVariableIsEmpty("ORVAL_BROWSER_HEADLESS");
+    auto launch = CdpRegistry::instance().launchPage(url.toString(), true, headless);
+    // Where the browser can be found again: it runs on when this debugger ends.
+    if (WaitFor([&] { return launch->port() != 0 || launch->failed(); }, m_timeoutMs) && launch->port() != 0)
+        PrintLine(QStringLiteral("Chromium: debugging port %1, process group %2")
+                      .arg(launch->port())
+                      .arg(launch->process().processId()));
+    if (!WaitFor([&] { return m_stopped || m_ended || launch->failed(); }, m_timeoutMs) || launch->failed()) {
+        SourceManager->LaunchPending = false;
+        if (launch->failed())
+            return launch->error();
+        // A page that runs no script while it loads has nothing to stop at.
+        return m_launchedProject ? QStringLiteral("the page did not stop within the time-out")
+                                 : QStringLiteral("the page's application did not appear");
     }
     return QString();
 }

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QTextStream>
+#include <QUrl>
 
 #include <functional>
 
@@ -60,6 +61,7 @@ private:
     // Commands; each returns an empty text on success or the error message.
     QString CmdApps(const QString& args);
     QString LaunchNode(const QString& path, const QStringList& arguments);
+    QString LaunchPage(const QUrl& url, bool headless);
     QString CmdLaunch(const QString& args);
     QString CmdAttach(const QString& args);
     QString CmdDetach(const QString& args);

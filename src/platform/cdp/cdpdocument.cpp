@@ -1,5 +1,6 @@
 #include "platform/cdp/cdpdocument.h"
 
+#include "platform/cdp/cdppage.h"
 #include "platform/local/enumerators.h"
 
 #include <QUrl>
@@ -149,9 +150,14 @@ HRESULT CdpDocument::FindConnectionPoint(REFIID riid, ComPtr<IConnectionPoint>* 
     *ppCP = nullptr;
     if (!(riid == IID_IDebugDocumentTextEvents))
         return CONNECT_E_NOCONNECTION;
-    // Scripts never change their text, so no event is ever sent.
+    // Scripts never change their text; a page's text may, once, when it finished loading.
     *ppCP = events_.get();
     return S_OK;
+}
+
+void CdpDocument::fireReplaced(ULONG oldChars)
+{
+    events_->forEach<IDebugDocumentTextEvents>([oldChars](IDebugDocumentTextEvents* s) { s->onReplaceText(0, oldChars); });
 }
 
 CdpDocumentContext::CdpDocumentContext(ComPtr<CdpDocument> document, ULONG position, ULONG length)
@@ -184,6 +190,17 @@ HRESULT CdpDocumentContext::EnumCodeContexts(ComPtr<IEnumDebugCodeContexts>* ppe
     const qsizetype end = qMin(qsizetype(position_) + qsizetype(length_), s->text.size());
     CdpTarget::lineColumnOf(*s, qMin(qsizetype(position_), s->text.size()), &startLine, &startColumn);
     CdpTarget::lineColumnOf(*s, end, &endLine, &endColumn);
+    if (s->isPage) {
+        QList<PageLocation> places;
+        hr = PageLocations(*target, *s, startLine, startColumn, endLine, endColumn, kMaxLocations, &places);
+        if (FAILED(hr))
+            return hr;
+        QList<ComPtr<IDebugCodeContext>> items;
+        for (const PageLocation& p : std::as_const(places))
+            items.append(ComPtr<IDebugCodeContext>(MakeCom<CdpCodeContext>(target, p.scriptId, p.line, p.column).get()));
+        *ppescc = MakeCom<CodeContextEnumerator>(items).get();
+        return S_OK;
+    }
     const CdpResult r = target->session()->call(
         QStringLiteral("Debugger.getPossibleBreakpoints"),
         { { "start", QJsonObject { { "scriptId", scriptId }, { "lineNumber", startLine }, { "columnNumber", startColumn } } },

@@ -29,6 +29,8 @@ public:
     const std::shared_ptr<CdpTarget>& target() const { return target_; }
     // The script with its text loaded, or null with a status.
     CdpScript* loadedScript(HRESULT* hr);
+    // Tells the debuggers that the whole text changed (a page's, once it loaded).
+    void fireReplaced(ULONG oldChars);
 
 private:
     std::shared_ptr<CdpTarget> target_;

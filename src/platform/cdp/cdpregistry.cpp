@@ -69,8 +69,9 @@ void CdpRegistry::discover()
             const QJsonArray targets = QJsonDocument::fromJson(reply->read(kMaxListBytes)).array();
             for (qsizetype i = 0; i < targets.size() && i < kMaxTargets; ++i) {
                 const QJsonObject t = targets[i].toObject();
-                // Pages need more than a script's debuggee does; only Node.js for now.
-                if (t.value(QStringLiteral("type")).toString() != QLatin1String("node"))
+                // Node.js scripts and the pages of a browser; not its workers or own views.
+                const QString type = t.value(QStringLiteral("type")).toString();
+                if (type != QLatin1String("node") && type != QLatin1String("page"))
                     continue;
                 const QUrl ws(t.value(QStringLiteral("webSocketDebuggerUrl")).toString());
                 // Only the endpoint that was asked: a debuggee cannot send the debugger
@@ -100,6 +101,7 @@ void CdpRegistry::discover()
                     }, false);
                 });
                 auto target = std::make_shared<CdpTarget>(session);
+                target->isPage = type == QLatin1String("page");
                 QString title = t.value(QStringLiteral("title")).toString().left(1024);
                 // Node.js names its target after the script as it was started.
                 if (QFileInfo(title).isAbsolute())

@@ -1,5 +1,6 @@
-// The debuggees this debugger reaches over the DevTools protocol: Node.js processes it
-// started. Every machine debug manager of the process lists them beside the local
+// The debuggees this debugger reaches over the DevTools protocol: Node.js processes and
+// Chromium pages it started, and those found at the endpoints the user listed. Every
+// machine debug manager of the process lists them beside the local
 // applications and hears when one comes or goes.
 #pragma once
 
@@ -11,6 +12,7 @@ class QNetworkAccessManager;
 
 namespace orval::platform::cdp {
 
+class BrowserLaunch;
 class CdpRegistry;
 
 // One `node --inspect-brk` process started by the debugger.
@@ -69,8 +71,17 @@ public:
     // The program that runs Node.js scripts; ORVAL_NODE overrides "node" on the path.
     static QString nodeProgram();
 
-    // Asks the inspector endpoints the user listed for their debuggees and attaches to the
-    // ones not known yet; they are announced as they come. Returns at once.
+    // Starts Chromium on the address (a file:// or web address) with a private profile;
+    // with debugging, each page it shows is announced as an application, the first one
+    // when its first script stands at its first statement. A launch that fails sets
+    // failed().
+    std::shared_ptr<BrowserLaunch> launchPage(const QString& address, bool debugging, bool headless);
+    // The browser; ORVAL_CHROMIUM overrides "chromium" on the path. Empty when none is found.
+    static QString browserProgram();
+
+    // Asks the inspector endpoints the user listed for their debuggees (Node.js scripts and
+    // browser pages) and attaches to the ones not known yet; they are announced as they
+    // come. Returns at once.
     void discover();
     // "host:port" entries asked by discover(): ORVAL_CDP_ENDPOINTS (comma-separated) when
     // set, else the list the program set (none by default, so that a test or a tool never
@@ -80,9 +91,11 @@ public:
 
 private:
     friend class NodeLaunch;
+    friend class BrowserLaunch;
     void add(const ComPtr<CdpApplication>& app);
     void remove(CdpApplication* app);
     void dropLaunch(NodeLaunch* launch);
+    void dropBrowser(BrowserLaunch* launch);
 
     struct Entry {
         ComPtr<CdpApplication> app;
@@ -93,6 +106,7 @@ private:
     int nextListener_ = 1;
     DWORD nextCookie_ = 0x10000;
     QList<std::shared_ptr<NodeLaunch>> launches_;
+    QList<std::shared_ptr<BrowserLaunch>> browsers_;
     QStringList endpoints_;
     // Debuggees found at an endpoint, by their WebSocket address, while connected.
     QMap<QString, std::shared_ptr<CdpTarget>> discovered_;

@@ -5,6 +5,7 @@
 #include "platform/cdp/cdperror.h"
 #include "platform/cdp/cdpexpression.h"
 #include "platform/cdp/cdpnode.h"
+#include "platform/cdp/cdppage.h"
 #include "platform/cdp/cdpthread.h"
 
 #include <QTimer>
@@ -39,9 +40,8 @@ CdpTarget::~CdpTarget()
     }
 }
 
-void CdpTarget::start(std::function<void()> onReady, bool waitsAtStart)
+void CdpTarget::wire()
 {
-    onReady_ = std::move(onReady);
     std::weak_ptr<CdpTarget> weak = weak_from_this();
     session_->onEvent = [weak](const QString& method, const QJsonObject& params) {
         if (auto self = weak.lock())
@@ -67,6 +67,18 @@ void CdpTarget::start(std::function<void()> onReady, bool waitsAtStart)
     session_->call(QStringLiteral("Runtime.enable"));
     session_->call(QStringLiteral("Debugger.enable"));
     session_->call(QStringLiteral("Debugger.setPauseOnExceptions"), { { "state", "none" } });
+    if (isPage) {
+        closesWithLastContext = false;
+        // Its load events tell when the page's own text can be had.
+        session_->call(QStringLiteral("Page.enable"));
+    }
+}
+
+void CdpTarget::start(std::function<void()> onReady, bool waitsAtStart)
+{
+    onReady_ = std::move(onReady);
+    std::weak_ptr<CdpTarget> weak = weak_from_this();
+    wire();
     if (!waitsAtStart) {
         // Announced from the reply, which is delivered after the scripts that were parsed
         // before it: the debuggers hear of the application with its documents.
@@ -83,6 +95,38 @@ void CdpTarget::start(std::function<void()> onReady, bool waitsAtStart)
         if (self && !self->announced_ && !self->paused)
             self->announce();
     });
+}
+
+void CdpTarget::startPage(std::function<void()> onReady, const QUrl& address)
+{
+    onReady_ = std::move(onReady);
+    isPage = true;
+    std::weak_ptr<CdpTarget> weak = weak_from_this();
+    wire();
+    pageLoading = true;
+    if (address.isLocalFile())
+        openedAddress = address.toString();
+    // The first statement of a page is the first statement of whichever script it runs
+    // first; the runtime says when that one is about to start.
+    const CdpResult r = session_->call(QStringLiteral("Debugger.setInstrumentationBreakpoint"),
+                                       { { "instrumentation", "beforeScriptExecution" } });
+    instrumentation_ = r.ok() ? r.result.value(QStringLiteral("breakpointId")).toString().left(1024) : QString();
+    session_->post(QStringLiteral("Page.navigate"), { { "url", address.toString() } });
+    QTimer::singleShot(kAnnounceRunningMs, session_.get(), [weak] {
+        auto self = weak.lock();
+        if (self && !self->announced_ && !self->paused) {
+            self->leaveInstrumentation();
+            self->announce();
+        }
+    });
+}
+
+void CdpTarget::leaveInstrumentation()
+{
+    if (instrumentation_.isEmpty())
+        return;
+    session_->post(QStringLiteral("Debugger.removeBreakpoint"), { { "breakpointId", instrumentation_ } });
+    instrumentation_.clear();
 }
 
 void CdpTarget::announce()
@@ -116,8 +160,25 @@ void CdpTarget::dispatch(const QString& method, const QJsonObject& p)
     } else if (method == QLatin1String("Runtime.executionContextDestroyed")) {
         // A Node.js process whose script ended waits for its debugger to go before it
         // exits; letting go of it ends the process, and with it the application.
-        if (--contexts_ <= 0)
+        if (--contexts_ <= 0 && closesWithLastContext)
             session_->close();
+    } else if (method == QLatin1String("Page.frameStartedLoading")) {
+        if (loadingFrames_.size() < kMaxFrames)
+            loadingFrames_.insert(p.value(QStringLiteral("frameId")).toString().left(256));
+        pageLoading = true;
+    } else if (method == QLatin1String("Page.frameStoppedLoading")) {
+        loadingFrames_.remove(p.value(QStringLiteral("frameId")).toString().left(256));
+        // The browser gives out a document's text once its frame stopped loading.
+        if (loadingFrames_.isEmpty() && pageLoading) {
+            pageLoading = false;
+            RefreshPageTexts(*this);
+        }
+    } else if (method == QLatin1String("Page.loadEventFired")) {
+        // A page that ran no script before it loaded runs without having stopped.
+        if (!announced_ && !paused) {
+            leaveInstrumentation();
+            announce();
+        }
     } else if (method == QLatin1String("Inspector.detached")) {
         session_->close();
     }
@@ -133,10 +194,18 @@ void CdpTarget::scriptParsed(const QJsonObject& p)
     s.id = id;
     s.url = url;
     s.shown = IsUserScriptUrl(url);
+    s.startLine = qMax(0, p.value(QStringLiteral("startLine")).toInt());
+    s.startColumn = qMax(0, p.value(QStringLiteral("startColumn")).toInt());
+    s.endLine = qMax(s.startLine, p.value(QStringLiteral("endLine")).toInt());
+    s.endColumn = qMax(0, p.value(QStringLiteral("endColumn")).toInt());
     if (!s.shown) {
         scripts.insert(id, s);
         return;
     }
+    // A script that does not start at the top of its resource (and was not renamed by a
+    // sourceURL comment) is a <script> block of a page: the page's document shows it.
+    if (!p.value(QStringLiteral("hasSourceURL")).toBool() && (s.startLine > 0 || s.startColumn > 0) && addToPage(s))
+        return;
     s.node = nextNode_++;
     scripts.insert(id, s);
     scriptOrder.append(id);
@@ -147,8 +216,76 @@ void CdpTarget::scriptParsed(const QJsonObject& p)
     }
 }
 
+bool CdpTarget::addToPage(CdpScript& s)
+{
+    const QString pageId = PageEntryId(s.url);
+    bool added = false;
+    if (!scripts.contains(pageId)) {
+        if (scripts.size() >= kMaxScripts)
+            return true;
+        CdpScript page;
+        page.id = pageId;
+        page.url = s.url;
+        page.isPage = true;
+        page.node = nextNode_++;
+        scripts.insert(pageId, page);
+        scriptOrder.append(pageId);
+        added = true;
+    }
+    s.page = pageId;
+    scripts.insert(s.id, s);
+    CdpScript* page = script(pageId);
+    if (page->pieces.size() < kMaxScripts)
+        page->pieces.append(s.id);
+    const qint64 pageNode = page->node;
+    if (added && announced_) {
+        ComPtr<CdpNode> root = node(kRootNode);
+        ComPtr<CdpNode> child = node(pageNode);
+        root->fireAddChild(child.get());
+    }
+    // A text put together from the scripts known so far is put together again, and the
+    // debuggers that show it are told.
+    RefreshPageText(*this, pageId);
+    return true;
+}
+
+QString CdpTarget::documentIdOf(const QString& scriptId) const
+{
+    auto it = scripts.constFind(scriptId);
+    if (it == scripts.cend() || it->page.isEmpty())
+        return scriptId;
+    return it->page;
+}
+
 void CdpTarget::onPaused(const QJsonObject& p)
 {
+    if (p.value(QStringLiteral("reason")).toString() == QLatin1String("instrumentation")) {
+        // Only a page being opened asks for these. Chromium answers no step and no
+        // evaluation at such a stop; a pause asked for here stops again at the script's
+        // first statement, where both work. A script that only declares functions has
+        // none: the next script's start comes here again.
+        if (announced_) {
+            leaveInstrumentation();
+        } else {
+            session_->post(QStringLiteral("Debugger.pause"), {});
+        }
+        session_->post(QStringLiteral("Debugger.resume"), {});
+        return;
+    }
+    if (!announced_ && !instrumentation_.isEmpty()) {
+        // The end of a script without a statement of its own is no first statement: on
+        // to the start of the next script.
+        const QJsonArray frames = p.value(QStringLiteral("callFrames")).toArray();
+        const QJsonObject at = frames.isEmpty() ? QJsonObject()
+                                                : frames.first().toObject().value(QStringLiteral("location")).toObject();
+        const CdpScript* s = script(at.value(QStringLiteral("scriptId")).toString());
+        if (s && at.value(QStringLiteral("lineNumber")).toInt() == s->endLine
+            && at.value(QStringLiteral("columnNumber")).toInt() == s->endColumn) {
+            session_->post(QStringLiteral("Debugger.resume"), {});
+            return;
+        }
+        leaveInstrumentation();
+    }
     paused = true;
     ++generation;
     callFrames = {};
@@ -230,19 +367,26 @@ bool CdpTarget::loadText(CdpScript* s, HRESULT* hr)
 {
     if (s->textLoaded)
         return true;
+    if (s->isPage)
+        return LoadPageText(*this, s, hr);
     const CdpResult r = session_->call(QStringLiteral("Debugger.getScriptSource"), { { "scriptId", s->id } });
     if (!r.ok()) {
         *hr = r.hr;
         return false;
     }
-    s->text = r.result.value(QStringLiteral("scriptSource")).toString().left(kMaxScriptChars);
+    setText(s, r.result.value(QStringLiteral("scriptSource")).toString());
+    return true;
+}
+
+void CdpTarget::setText(CdpScript* s, const QString& text)
+{
+    s->text = text.left(kMaxScriptChars);
     s->lineStarts = { 0 };
     for (qsizetype i = 0; i < s->text.size(); ++i) {
         if (s->text[i] == QLatin1Char('\n'))
             s->lineStarts.append(i + 1);
     }
     s->textLoaded = true;
-    return true;
 }
 
 qsizetype CdpTarget::positionOf(const CdpScript& s, int line, int column)
@@ -271,8 +415,14 @@ ComPtr<CdpNode> CdpTarget::node(qint64 id)
     return p;
 }
 
-ComPtr<CdpDocument> CdpTarget::document(const QString& scriptId)
+ComPtr<CdpDocument> CdpTarget::liveDocument(const QString& id) const
 {
+    return ComPtr<CdpDocument>(documents_.value(id));
+}
+
+ComPtr<CdpDocument> CdpTarget::document(const QString& id)
+{
+    const QString scriptId = documentIdOf(id);
     if (!scripts.contains(scriptId))
         return {};
     if (CdpDocument* p = documents_.value(scriptId))

@@ -24,6 +24,18 @@ struct CdpScript {
     bool textLoaded = false;
     QString text;
     QList<qsizetype> lineStarts;
+    // Where the script stands in its resource; positions the runtime reports count from
+    // the resource's start, so an inline script of a page has its page's lines.
+    int startLine = 0;
+    int startColumn = 0;
+    int endLine = 0;
+    int endColumn = 0;
+    // An inline script of a page: the id of its page's entry, which owns the node and the
+    // document. A page's entry lists its inline scripts and has the page's text.
+    QString page;
+    bool isPage = false;
+    bool textAssembled = false;   // the page's text was put together from its scripts
+    QStringList pieces;
 };
 
 class CdpTarget : public std::enable_shared_from_this<CdpTarget> {
@@ -38,6 +50,20 @@ public:
     // statement. onReady runs once when the debuggee is stopped there (waitsAtStart) or at
     // once (a debuggee found running), with its scripts listed.
     void start(std::function<void()> onReady, bool waitsAtStart);
+    // A page target that shows nothing yet: enables the domains, asks to be told before
+    // any script runs, and goes to the address. onReady runs once when the page's first
+    // script stands at its first statement, or when the page loaded without running one.
+    void startPage(std::function<void()> onReady, const QUrl& address);
+    // A Node.js process ends when its last context does (it waits for its debugger to let
+    // go); a page makes and drops contexts as it navigates.
+    bool closesWithLastContext = true;
+    // A page of a browser (its Page domain is enabled too).
+    bool isPage = false;
+    // A page: the file:// address the user opened (the one file whose text the debugger
+    // may read itself), and whether the page is still loading (the browser gives out the
+    // page's text only once it loaded).
+    QString openedAddress;
+    bool pageLoading = false;
 
     QString name;
     // The debugger's sink, while one is connected.
@@ -49,15 +75,22 @@ public:
     QList<QString> scriptOrder;
     QHash<QString, CdpScript> scripts;
     CdpScript* script(const QString& id);
+    // The id of the entry whose document shows the script: its page's for an inline
+    // script, its own otherwise.
+    QString documentIdOf(const QString& scriptId) const;
     // Loads the script's text once (scripts do not change); false when it cannot be read.
     bool loadText(CdpScript* s, HRESULT* hr);
+    void setText(CdpScript* s, const QString& text);
     // Position <-> line and column, on the script's own text.
     static qsizetype positionOf(const CdpScript& s, int line, int column);
     static void lineColumnOf(const CdpScript& s, qsizetype position, int* line, int* column);
 
-    // Identity caches: the one live proxy of a node or document.
+    // Identity caches: the one live proxy of a node or document (a page's for its inline
+    // scripts).
     ComPtr<CdpNode> node(qint64 id);
     ComPtr<CdpDocument> document(const QString& scriptId);
+    // The document's proxy if one is alive, without making one.
+    ComPtr<CdpDocument> liveDocument(const QString& id) const;
     void forgetNode(qint64 id, CdpNode* p);
     void forgetDocument(const QString& scriptId, CdpDocument* p);
     QString scriptOfNode(qint64 id) const;
@@ -91,11 +124,14 @@ public:
     static constexpr qsizetype kMaxScriptChars = 32ll << 20;
 
 private:
+    void wire();
     void dispatch(const QString& method, const QJsonObject& params);
     void scriptParsed(const QJsonObject& p);
     void onPaused(const QJsonObject& p);
     void deliverBreak();
     void announce();
+    bool addToPage(CdpScript& s);
+    void leaveInstrumentation();
 
     std::shared_ptr<CdpSession> session_;
     std::function<void()> onReady_;
@@ -106,6 +142,10 @@ private:
     bool pauseAsked_ = false;       // Debugger.pause sent since the last resume
     int contexts_ = 0;
     int hiddenSteps_ = 0;
+    // The "before any script runs" breakpoint of a page being opened.
+    QString instrumentation_;
+    // Frames of a page that started loading and have not stopped yet.
+    QSet<QString> loadingFrames_;
     static constexpr int kMaxHiddenSteps = 1000;
     qint64 nextNode_ = kRootNode + 1;
     QHash<qint64, CdpNode*> nodes_;

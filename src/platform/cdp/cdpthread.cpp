@@ -104,8 +104,12 @@ HRESULT CdpFrame::GetDescriptionString(bool, QString* pbstrDescription)
     // A script's own code (Node.js wraps a module in a function that starts where the
     // script starts) or a function without a name, such as a callback.
     const QJsonObject start = frame_.value(QStringLiteral("functionLocation")).toObject();
-    const bool global = start.isEmpty()
-        || (start.value(QStringLiteral("lineNumber")).toInt() == 0 && start.value(QStringLiteral("columnNumber")).toInt() == 0);
+    // An inline script of a page starts where its <script> block does.
+    const CdpScript* s = target_->script(start.value(QStringLiteral("scriptId")).toString());
+    const int line = start.value(QStringLiteral("lineNumber")).toInt();
+    const int column = start.value(QStringLiteral("columnNumber")).toInt();
+    const bool global = start.isEmpty() || (line == 0 && column == 0)
+        || (s && line == s->startLine && column == s->startColumn);
     *pbstrDescription = global ? QStringLiteral("Global code") : QStringLiteral("(anonymous function)");
     return S_OK;
 }

@@ -49,7 +49,7 @@ protected:
             return answer;
         };
         run->askOpenFileName = [this] { return openName; };
-        run->openInBrowser = [this](const QUrl& url) {
+        run->openInBrowser = [this](const QUrl& url, bool) {
             browsed << url;
             return true;
         };
