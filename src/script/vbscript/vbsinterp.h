@@ -185,7 +185,6 @@ public:
     int callDepth = 0;
     std::shared_ptr<Interp*> self;
     uint32_t rndSeed = 0x50000;
-    float lastRnd = 0;
     Ref<Dispatch> errObject;
     bool optionExplicit = false;
     // Host hooks: compile and run text at run time (Execute, ExecuteGlobal, Eval).
