@@ -1,6 +1,7 @@
 // JScript engine throughput: loops, string building, calls and closures, property access,
 // array sort. Prints one line per workload (thread CPU time, best of the repeats); run by hand:
-//   build/bin/bench_jscript [repeat]
+//   build/bin/bench_jscript [repeat [workload-substring [plain|debugger]]]
+// The filters let an instruction counter (valgrind --tool=callgrind) measure one workload.
 // The workloads run a second time with a debugger listener attached (every statement takes
 // the hook's slow path) to show what attaching costs.
 
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 using namespace orval::script;
@@ -95,9 +97,15 @@ double runOnce(const Workload& w, bool attached)
 int main(int argc, char** argv)
 {
     int repeat = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const char* only = argc > 2 ? argv[2] : "";
+    const char* mode = argc > 3 ? argv[3] : "";
     for (bool attached : {false, true}) {
+        if (*mode && std::strcmp(mode, attached ? "debugger" : "plain") != 0)
+            continue;
         std::printf("%s\n", attached ? "-- with an idle debugger attached --" : "-- no debugger --");
         for (const Workload& w : kWorkloads) {
+            if (!std::strstr(w.name, only))
+                continue;
             double best = 1e9;
             for (int r = 0; r < repeat; ++r)
                 best = std::min(best, runOnce(w, attached));

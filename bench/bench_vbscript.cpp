@@ -1,7 +1,8 @@
 // VBScript engine throughput: loops, string building, procedure and method calls,
 // Dictionary access and array work. Prints one line per workload (thread CPU time, best of
 // the repeats); run by hand:
-//   build/bin/bench_vbscript [repeat]
+//   build/bin/bench_vbscript [repeat [workload-substring [plain|debugger]]]
+// The filters let an instruction counter (valgrind --tool=callgrind) measure one workload.
 // With a debugger listener attached (every statement takes the hook's slow path) the
 // same workloads run again, to show what attaching costs.
 
@@ -9,6 +10,7 @@
 #include "script/runtime/scriptengine.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 using namespace orval::script;
@@ -86,10 +88,16 @@ int main(int argc, char** argv)
 {
     registerHostObjects(ObjectFactory::instance());
     const int repeat = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const char* only = argc > 2 ? argv[2] : "";
+    const char* mode = argc > 3 ? argv[3] : "";
     for (bool debugged : {false, true}) {
+        if (*mode && std::strcmp(mode, debugged ? "debugger" : "plain") != 0)
+            continue;
         std::printf("%s\n", debugged ? "-- with a debugger attached (hook slow path on every statement)"
                                      : "-- no debugger");
         for (const auto& w : kWorkloads) {
+            if (!std::strstr(w.name, only))
+                continue;
             double best = 1e300;
             QString out;
             for (int r = 0; r < repeat; ++r) {

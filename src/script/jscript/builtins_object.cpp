@@ -113,10 +113,16 @@ JS_NATIVE(functionCtor)
     try {
         p = I.compile(body, I.nextBlockName(), QString(), ParseMode::FunctionBody, params);
     } catch (const ScriptError& e) {
+        // The script sees a SyntaxError object; nothing points at the failed document.
+        if (!I.documents.empty() && I.documents.back().get() == e.document)
+            I.documents.pop_back();
         I.throwError(ErrorType::SyntaxError, e.number, e.description);
     }
-    if (I.ctl.listener())
+    // The function is the only user of its code: both go together unless a debugger was told.
+    const bool announced = I.ctl.listener() != nullptr;
+    if (announced)
         I.ctl.listener()->onDocumentAdded(p->document);
+    I.makeRunTimeCode(p, announced);
     p->main->name = intern("anonymous");
     p->main->strictAnon = true;
     p->main->paramText = paramTexts.join(QLatin1Char(','));

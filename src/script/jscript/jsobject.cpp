@@ -349,6 +349,12 @@ QString JsFunction::name() const
     return nativeName ? nativeName->str : QString();
 }
 
+JsFunction::~JsFunction()
+{
+    if (holdsCode)
+        releaseProgram(info->program);
+}
+
 int JsFunction::length() const { return info ? int(info->params.size()) : nativeLength; }
 
 void JsFunction::materializePrototype(Interp& I)
@@ -525,6 +531,7 @@ void Env::recycle() noexcept
     Ref<Env> p = std::move(parent);
     Ref<JsObject> o = std::move(object);
     Ref<JsObject> c = std::move(callee);
+    ProgramHold k = std::move(code);
     std::vector<Value> v;
     v.swap(vars);
     std::vector<std::pair<JsString*, Value>> x;

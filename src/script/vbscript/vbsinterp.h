@@ -190,6 +190,10 @@ public:
     // Host hooks: compile and run text at run time (Execute, ExecuteGlobal, Eval).
     std::function<void(const QString&, bool global)> execute;
     std::function<Variant(const QString&)> evalText;
+    // Run-time code whose run failed waits for its error to be handled (Resume Next): the
+    // error names its document until then. Called with that document once it is.
+    std::function<void(const Document*)> errorHandled;
+    bool codeAwaitsErrors = false;
     std::vector<std::pair<QString, Ref<Dispatch>>> globalMemberItems;
     // Every live class instance, so that objects kept alive only by each other (a parent
     // and its children) are freed when the engine closes.
