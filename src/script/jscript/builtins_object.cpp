@@ -173,6 +173,7 @@ void installObjectAndFunction(Interp& I)
     JsObject* op = I.objectProto.get();
     JsObject* fp = I.functionProto.get();
     I.objectCtor = I.newNative("Object", objectCtor, 1);
+    static_cast<JsFunction*>(I.objectCtor.get())->constructs = true;
     I.objectCtor->defineOwn(I.a.prototype, Value(op), ReadOnly | DontEnum | DontDelete);
     op->defineOwn(I.a.constructor, Value(I.objectCtor), DontEnum);
     I.global->defineOwn(intern("Object"), Value(I.objectCtor), DontEnum);
@@ -184,6 +185,7 @@ void installObjectAndFunction(Interp& I)
     I.defineNative(op, "propertyIsEnumerable", objectPropertyIsEnumerable, 1);
 
     I.functionCtor = I.newNative("Function", functionCtor, 1);
+    static_cast<JsFunction*>(I.functionCtor.get())->constructs = true;
     I.functionCtor->defineOwn(I.a.prototype, Value(fp), ReadOnly | DontEnum | DontDelete);
     fp->defineOwn(I.a.constructor, Value(I.functionCtor), DontEnum);
     I.global->defineOwn(intern("Function"), Value(I.functionCtor), DontEnum);

@@ -542,8 +542,12 @@ Value Interp::construct(const Value& f, CallArgs args)
     if (!f.isObject() || f.asObject()->cls != ObjClass::Function)
         throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));
     auto* fn = static_cast<JsFunction*>(f.asObject());
-    if (fn->native)
+    if (fn->native) {
+        // Built-in functions other than the constructors have no way to make an object.
+        if (!fn->constructs)
+            throwError(ErrorType::TypeError, 445, QStringLiteral("Object doesn't support this action"));
         return callFunction(fn, Value(), args, true);
+    }
     Value protoV = fn->get(*this, a.prototype);
     JsObject* proto = protoV.isObject() ? protoV.asObject() : objectProto.get();
     Value obj(makeRef<JsObject>(proto));

@@ -172,6 +172,7 @@ public:
     NativeFn native = nullptr;
     int nativeLength = 0;
     bool holdsCode = false; // counts as a use of run-time code (info->program)
+    bool constructs = false; // a native that `new` may call (Object, Array, Date...)
     JsString* nativeName = nullptr;
     // Free slot for natives that need a value (Enumerator methods, bound data).
     Value data;
