@@ -531,7 +531,9 @@ void Env::recycle() noexcept
     Ref<Env> p = std::move(parent);
     Ref<JsObject> o = std::move(object);
     Ref<JsObject> c = std::move(callee);
-    ProgramHold k = std::move(code);
+    ProgramHold k;
+    if (code.get()) [[unlikely]]
+        k = std::move(code);
     std::vector<Value> v;
     v.swap(vars);
     std::vector<std::pair<JsString*, Value>> x;

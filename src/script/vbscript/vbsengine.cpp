@@ -220,8 +220,10 @@ void VbsEngine::run(Document* document)
     if (!program)
         throw ScriptError(5, errorText(5), QStringLiteral("VBScript runtime error"));
     const bool outermost = interp_.top == nullptr;
-    if (outermost)
+    if (outermost) {
         interp_.stack.emplace();
+        interp_.stackLimit = interp_.stack->limit();
+    }
     try {
         interp_.runGlobal(program->globalCode.get());
     } catch (const std::bad_alloc&) {
@@ -399,8 +401,10 @@ Ref<DebugProperty> VbsEngine::evaluateIn(Frame* frame, const QString& text, unsi
         hidden.parent = interp_.top;
         interp_.top = &hidden;
         interp_.noSideEffects = noSideEffects;
-        if (!interp_.stack)
+        if (!interp_.stack) {
             interp_.stack.emplace();
+            interp_.stackLimit = interp_.stack->limit();
+        }
         Variant v = value->eval(interp_);
         if (target) {
             Variant copy = v;

@@ -166,9 +166,12 @@ public:
     // not run past the end of the stack between two calls.
     void guardStack()
     {
-        if (stack && stack->exhausted())
+        char probe;
+        if (reinterpret_cast<uintptr_t>(&probe) < stackLimit) [[unlikely]]
             raise(28);
     }
+    // stack's limit, 0 while there is none: one compare on the hot path.
+    uintptr_t stackLimit = 0;
     void requireSideEffects(const char* what);
 
     // Debugger
