@@ -1,13 +1,18 @@
 // JScript engine throughput: loops, string building, calls and closures, property access,
 // array sort. Prints one line per workload (thread CPU time, best of the repeats); run by hand:
-//   build/bin/bench_jscript [repeat]
+//   build/bin/bench_jscript [repeat [workload-substring [plain|debugger]]]
+// The filters let an instruction counter (valgrind --tool=callgrind) measure one workload;
+// see also BENCH_DIVIDE below.
 // The workloads run a second time with a debugger listener attached (every statement takes
 // the hook's slow path) to show what attaching costs.
 
 #include "script/runtime/scriptengine.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 using namespace orval::script;
@@ -69,6 +74,27 @@ const Workload kWorkloads[] = {
      "a.sort(); Out.Put(a[0]);"},
 };
 
+// BENCH_DIVIDE=n makes every round loop bound of 10,000 or more n times smaller, so that an
+// instruction counter (valgrind --tool=callgrind) measures a workload in reasonable time.
+QString scaledScript(const char* script)
+{
+    QString text = QString::fromUtf8(script);
+    const int divide = qEnvironmentVariableIntValue("BENCH_DIVIDE");
+    if (divide <= 1)
+        return text;
+    static const QRegularExpression bound(QStringLiteral("\\b[1-9][0-9]{4,}\\b"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = bound.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const qint64 n = m.captured().toLongLong();
+        out += text.mid(from, m.capturedStart() - from);
+        out += n % 1000 == 0 ? QString::number(n / divide) : m.captured();
+        from = m.capturedEnd();
+    }
+    return out + text.mid(from);
+}
+
 double cpuSeconds()
 {
     timespec ts;
@@ -84,7 +110,7 @@ double runOnce(const Workload& w, bool attached)
     IdleListener listener;
     if (attached)
         engine->debugController().setListener(&listener);
-    Document* d = engine->addScript(QString::fromUtf8(w.script), QStringLiteral("bench.js"), QString());
+    Document* d = engine->addScript(scaledScript(w.script), QStringLiteral("bench.js"), QString());
     double t0 = cpuSeconds();
     engine->run(d);
     return cpuSeconds() - t0;
@@ -95,9 +121,15 @@ double runOnce(const Workload& w, bool attached)
 int main(int argc, char** argv)
 {
     int repeat = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const char* only = argc > 2 ? argv[2] : "";
+    const char* mode = argc > 3 ? argv[3] : "";
     for (bool attached : {false, true}) {
+        if (*mode && std::strcmp(mode, attached ? "debugger" : "plain") != 0)
+            continue;
         std::printf("%s\n", attached ? "-- with an idle debugger attached --" : "-- no debugger --");
         for (const Workload& w : kWorkloads) {
+            if (!std::strstr(w.name, only))
+                continue;
             double best = 1e9;
             for (int r = 0; r < repeat; ++r)
                 best = std::min(best, runOnce(w, attached));

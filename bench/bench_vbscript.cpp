@@ -1,14 +1,19 @@
 // VBScript engine throughput: loops, string building, procedure and method calls,
 // Dictionary access and array work. Prints one line per workload (thread CPU time, best of
 // the repeats); run by hand:
-//   build/bin/bench_vbscript [repeat]
+//   build/bin/bench_vbscript [repeat [workload-substring [plain|debugger]]]
+// The filters let an instruction counter (valgrind --tool=callgrind) measure one workload;
+// see also BENCH_DIVIDE below.
 // With a debugger listener attached (every statement takes the hook's slow path) the
 // same workloads run again, to show what attaching costs.
 
 #include "script/runtime/objectfactory.h"
 #include "script/runtime/scriptengine.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 using namespace orval::script;
@@ -61,6 +66,27 @@ const Workload kWorkloads[] = {
      "For i = 1 To 100000 : n = n + Len(UCase(Mid(s, (i Mod 10) + 1, 5))) + InStr(s, \"fox\") : Next\nMsgBox n\n"},
 };
 
+// BENCH_DIVIDE=n makes every round loop bound of 10,000 or more n times smaller, so that an
+// instruction counter (valgrind --tool=callgrind) measures a workload in reasonable time.
+QString scaledScript(const char* script)
+{
+    QString text = QString::fromUtf8(script);
+    const int divide = qEnvironmentVariableIntValue("BENCH_DIVIDE");
+    if (divide <= 1)
+        return text;
+    static const QRegularExpression bound(QStringLiteral("\\b[1-9][0-9]{4,}\\b"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = bound.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const qint64 n = m.captured().toLongLong();
+        out += text.mid(from, m.capturedStart() - from);
+        out += n % 1000 == 0 ? QString::number(n / divide) : m.captured();
+        from = m.capturedEnd();
+    }
+    return out + text.mid(from);
+}
+
 double runOnce(const Workload& w, bool debugged, QString& out)
 {
     NullSite site;
@@ -69,7 +95,7 @@ double runOnce(const Workload& w, bool debugged, QString& out)
     IdleListener listener;
     if (debugged)
         engine->debugController().setListener(&listener);
-    Document* doc = engine->addScript(QString::fromUtf8(w.script), QStringLiteral("bench.vbs"), QString());
+    Document* doc = engine->addScript(scaledScript(w.script), QStringLiteral("bench.vbs"), QString());
     // CPU time of this thread: the machine may be shared, wall time would measure the others.
     timespec a{}, b{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
@@ -86,10 +112,16 @@ int main(int argc, char** argv)
 {
     registerHostObjects(ObjectFactory::instance());
     const int repeat = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const char* only = argc > 2 ? argv[2] : "";
+    const char* mode = argc > 3 ? argv[3] : "";
     for (bool debugged : {false, true}) {
+        if (*mode && std::strcmp(mode, debugged ? "debugger" : "plain") != 0)
+            continue;
         std::printf("%s\n", debugged ? "-- with a debugger attached (hook slow path on every statement)"
                                      : "-- no debugger");
         for (const auto& w : kWorkloads) {
+            if (!std::strstr(w.name, only))
+                continue;
             double best = 1e300;
             QString out;
             for (int r = 0; r < repeat; ++r) {

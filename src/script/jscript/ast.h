@@ -72,7 +72,6 @@ struct FunctionInfo {
     bool hasWith = false;
     bool usesArguments = false;
     bool strictAnon = false;
-    bool closed = false; // a closure was made of it: its program must live as long as the engine
     std::vector<JsString*> params;
     std::vector<JsString*> slotNames; // params, vars and functions, arguments, own name, catch vars
     std::vector<JsString*> varNames;  // programs: declared on the global object instead
@@ -84,6 +83,7 @@ struct FunctionInfo {
     int selfSlot = -1;
     uint32_t srcStart = 0, srcEnd = 0;
     Document* document = nullptr;
+    Program* program = nullptr;
     Statement* firstStatement = nullptr;
 
     // The last slot with that name. slotNames only ever grows once the body is being read,
@@ -113,10 +113,21 @@ private:
 
 // Everything compiled from one document; owns its nodes.
 struct Program {
+    // Code compiled while a script runs owns its document, so that both go together; the
+    // engine owns the others'. Declared first: the nodes point into it.
+    std::unique_ptr<Document> ownDocument;
     Document* document = nullptr;
     FunctionInfo* main = nullptr;
     std::vector<std::unique_ptr<Node>> nodes;
     std::vector<std::unique_ptr<FunctionInfo>> functions;
+
+    // What still refers to the code: function objects made from it, the scope of a run in
+    // progress, an exception thrown in it. Code that is not kept (run-time code no debugger
+    // was told of) is freed when the count falls to 0; kept code lives as long as the engine.
+    int uses = 0;
+    bool kept = true;
+    Interp* owner = nullptr; // null once the engine is gone (functions may outlive it)
+    size_t listedAt = 0;     // index in the engine's listed documents
 
     template <class T, class... A>
     T* make(A&&... a)

@@ -349,6 +349,7 @@ void installArray(Interp& I)
     auto proto = makeRef<JsArray>(I.objectProto.get());
     I.arrayProto = proto;
     I.arrayCtor = I.newNative("Array", arrayCtor, 1);
+    static_cast<JsFunction*>(I.arrayCtor.get())->constructs = true;
     I.arrayCtor->defineOwn(I.a.prototype, Value(proto), ReadOnly | DontEnum | DontDelete);
     proto->defineOwn(I.a.constructor, Value(I.arrayCtor), DontEnum);
     I.global->defineOwn(intern("Array"), Value(I.arrayCtor), DontEnum);

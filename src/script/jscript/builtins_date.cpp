@@ -452,6 +452,7 @@ void installDate(Interp& I)
     auto proto = makeRef<JsDate>(I.objectProto.get(), 0);
     I.dateProto = proto;
     auto ctor = I.newNative("Date", dateCtor, 7);
+    ctor->constructs = true;
     ctor->defineOwn(I.a.prototype, Value(proto), ReadOnly | DontEnum | DontDelete);
     proto->defineOwn(I.a.constructor, Value(ctor), DontEnum);
     I.global->defineOwn(intern("Date"), Value(ctor), DontEnum);

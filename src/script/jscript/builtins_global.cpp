@@ -259,6 +259,7 @@ void installErrorsAndGlobals(Interp& I)
         auto proto = makeRef<JsObject>(base, ObjClass::Object);
         I.errorProtos[t] = proto;
         auto ctor = I.newNative(errorNames[t], errorCtor, 1);
+        ctor->constructs = true;
         ctor->data = Value(t);
         ctor->defineOwn(I.a.prototype, Value(proto), ReadOnly | DontEnum | DontDelete);
         proto->defineOwn(I.a.constructor, Value(ctor), DontEnum);

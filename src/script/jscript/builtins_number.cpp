@@ -294,6 +294,7 @@ void installNumberBooleanMath(Interp& I)
     auto nproto = makeRef<JsPrimitiveObject>(I.objectProto.get(), ObjClass::Number, Value(0));
     I.numberProto = nproto;
     auto nctor = I.newNative("Number", numberCtor, 1);
+    nctor->constructs = true;
     nctor->defineOwn(I.a.prototype, Value(nproto), ReadOnly | DontEnum | DontDelete);
     nproto->defineOwn(I.a.constructor, Value(nctor), DontEnum);
     I.global->defineOwn(intern("Number"), Value(nctor), DontEnum);
@@ -316,6 +317,7 @@ void installNumberBooleanMath(Interp& I)
     auto bproto = makeRef<JsPrimitiveObject>(I.objectProto.get(), ObjClass::Boolean, Value(false));
     I.booleanProto = bproto;
     auto bctor = I.newNative("Boolean", booleanCtor, 1);
+    bctor->constructs = true;
     bctor->defineOwn(I.a.prototype, Value(bproto), ReadOnly | DontEnum | DontDelete);
     bproto->defineOwn(I.a.constructor, Value(bctor), DontEnum);
     I.global->defineOwn(intern("Boolean"), Value(bctor), DontEnum);

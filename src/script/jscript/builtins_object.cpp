@@ -113,10 +113,16 @@ JS_NATIVE(functionCtor)
     try {
         p = I.compile(body, I.nextBlockName(), QString(), ParseMode::FunctionBody, params);
     } catch (const ScriptError& e) {
+        // The script sees a SyntaxError object; nothing points at the failed document.
+        if (!I.documents.empty() && I.documents.back().get() == e.document)
+            I.documents.pop_back();
         I.throwError(ErrorType::SyntaxError, e.number, e.description);
     }
-    if (I.ctl.listener())
+    // The function is the only user of its code: both go together unless a debugger was told.
+    const bool announced = I.ctl.listener() != nullptr;
+    if (announced)
         I.ctl.listener()->onDocumentAdded(p->document);
+    I.makeRunTimeCode(p, announced);
     p->main->name = intern("anonymous");
     p->main->strictAnon = true;
     p->main->paramText = paramTexts.join(QLatin1Char(','));
@@ -167,6 +173,7 @@ void installObjectAndFunction(Interp& I)
     JsObject* op = I.objectProto.get();
     JsObject* fp = I.functionProto.get();
     I.objectCtor = I.newNative("Object", objectCtor, 1);
+    static_cast<JsFunction*>(I.objectCtor.get())->constructs = true;
     I.objectCtor->defineOwn(I.a.prototype, Value(op), ReadOnly | DontEnum | DontDelete);
     op->defineOwn(I.a.constructor, Value(I.objectCtor), DontEnum);
     I.global->defineOwn(intern("Object"), Value(I.objectCtor), DontEnum);
@@ -178,6 +185,7 @@ void installObjectAndFunction(Interp& I)
     I.defineNative(op, "propertyIsEnumerable", objectPropertyIsEnumerable, 1);
 
     I.functionCtor = I.newNative("Function", functionCtor, 1);
+    static_cast<JsFunction*>(I.functionCtor.get())->constructs = true;
     I.functionCtor->defineOwn(I.a.prototype, Value(fp), ReadOnly | DontEnum | DontDelete);
     fp->defineOwn(I.a.constructor, Value(I.functionCtor), DontEnum);
     I.global->defineOwn(intern("Function"), Value(I.functionCtor), DontEnum);

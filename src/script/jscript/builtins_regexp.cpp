@@ -213,6 +213,7 @@ void installRegExp(Interp& I)
     I.regexpProto = proto;
     auto ctor = makeRef<RegExpCtor>(I.functionProto.get());
     ctor->native = regexpCtor;
+    ctor->constructs = true;
     ctor->nativeLength = 2;
     ctor->nativeName = intern("RegExp");
     ctor->exotic = true;

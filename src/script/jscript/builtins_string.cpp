@@ -325,6 +325,7 @@ void installString(Interp& I)
     auto proto = makeRef<JsPrimitiveObject>(I.objectProto.get(), ObjClass::String, Value(I.a.empty));
     I.stringProto = proto;
     auto ctor = I.newNative("String", stringCtor, 1);
+    ctor->constructs = true;
     ctor->defineOwn(I.a.prototype, Value(proto), ReadOnly | DontEnum | DontDelete);
     proto->defineOwn(I.a.constructor, Value(ctor), DontEnum);
     I.global->defineOwn(intern("String"), Value(ctor), DontEnum);

@@ -348,6 +348,9 @@ Ref<DebugProperty> JsStackFrame::evaluate(const QString& text, unsigned flags)
     } catch (const SyntaxError& e) {
         return failure(e.message);
     }
+    // Functions it makes count their uses of it, as for eval; it stays ours until it ends.
+    prog->owner = &I_;
+    prog->kept = false;
     DebugController& ctl = I_.ctl;
     ctl.beginEvaluation();
     struct End {
@@ -357,18 +360,16 @@ Ref<DebugProperty> JsStackFrame::evaluate(const QString& text, unsigned flags)
     const size_t frameCount = I_.frames.size();
     const int handlers = I_.handlers;
     Value result;
-    // The program's nodes must outlive any function the evaluation created, even one it made
-    // before failing; otherwise they go with the evaluation.
+    // The program's nodes must outlive any function the evaluation created and that is still
+    // alive, even one it made before failing; otherwise they go with the evaluation.
     struct Keep {
         Interp& I;
         std::unique_ptr<Program>& prog;
         std::unique_ptr<Document>& doc;
         ~Keep()
         {
-            if (Interp::madeClosures(*prog)) {
-                I.programs.push_back(std::move(prog));
-                I.documents.push_back(std::move(doc));
-            }
+            if (prog->uses > 0)
+                I.adoptProgram(std::move(prog), std::move(doc));
         }
     } keep{I_, prog, doc};
     try {

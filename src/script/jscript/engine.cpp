@@ -24,10 +24,7 @@ public:
 
     void run(Document* document) override
     {
-        js::Program* program = nullptr;
-        for (auto& p : I_.programs)
-            if (p->document == document)
-                program = p.get();
+        js::Program* program = I_.programOf(document);
         if (!program)
             throw ScriptError(5, QStringLiteral("Invalid procedure call or argument"), QStringLiteral("JScript runtime error"));
         try {
@@ -48,7 +45,7 @@ public:
         }
     }
 
-    std::vector<Document*> documents() const override { return I_.listedDocuments; }
+    std::vector<Document*> documents() const override { return I_.listed(); }
 
     std::vector<Ref<StackFrame>> frames() override
     {

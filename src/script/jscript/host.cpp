@@ -333,12 +333,13 @@ void Interp::addNamedItem(const QString& name, const Ref<Dispatch>& object, bool
 void installHostGlue(Interp& I)
 {
     JsObject* g = I.global.get();
-    I.defineNative(g, "ActiveXObject", activeXObject, 1);
+    I.defineNative(g, "ActiveXObject", activeXObject, 1)->constructs = true;
     I.defineNative(g, "GetObject", getObject, 2);
 
     auto eproto = makeRef<JsObject>(I.objectProto.get());
     I.enumeratorProto = eproto;
     auto ector = I.defineNative(g, "Enumerator", enumeratorCtor, 1);
+    ector->constructs = true;
     ector->defineOwn(I.a.prototype, Value(eproto), ReadOnly | DontEnum | DontDelete);
     eproto->defineOwn(I.a.constructor, Value(ector), DontEnum);
     I.defineNative(eproto.get(), "atEnd", enumAtEnd, 0);
@@ -349,6 +350,7 @@ void installHostGlue(Interp& I)
     auto vproto = makeRef<JsObject>(I.objectProto.get());
     I.vbarrayProto = vproto;
     auto vctor = I.defineNative(g, "VBArray", vbarrayCtor, 1);
+    vctor->constructs = true;
     vctor->defineOwn(I.a.prototype, Value(vproto), ReadOnly | DontEnum | DontDelete);
     vproto->defineOwn(I.a.constructor, Value(vctor), DontEnum);
     I.defineNative(vproto.get(), "toArray", vbarrayToArray, 0);

@@ -49,6 +49,25 @@ Interp::~Interp()
             o->clearOwn();
     }
     globalEnv = nullptr;
+    // Functions of run-time code held outside the engine (by a host object) keep their
+    // code; it is freed with the last of them.
+    for (auto& [document, program] : programs) {
+        program->owner = nullptr;
+        if (program->uses > 0)
+            (void)program.release();
+    }
+}
+
+void retainProgram(Program* p) noexcept { ++p->uses; }
+
+void releaseProgram(Program* p) noexcept
+{
+    if (--p->uses > 0)
+        return;
+    if (!p->owner)
+        delete p; // the engine is gone and left it to its users
+    else if (!p->kept)
+        p->owner->dropProgram(p);
 }
 
 void Interp::setupBuiltins()
@@ -404,7 +423,10 @@ Ref<JsFunction> Interp::defineNative(JsObject* on, const char* name, NativeFn fn
 Ref<JsFunction> Interp::makeClosure(FunctionInfo* info, Env* scope)
 {
     auto f = makeRef<JsFunction>(functionProto.get());
-    info->closed = true;
+    if (!info->program->kept) {
+        retainProgram(info->program);
+        f->holdsCode = true;
+    }
     f->info = info;
     f->scope = scope;
     return f;
@@ -424,7 +446,11 @@ Ref<JsObject> Interp::makeError(ErrorType type, int number, const QString& messa
 
 void Interp::throwValue(const Value& v)
 {
-    JsThrow t{v, currentStatement()};
+    JsThrow t{v, currentStatement(), {}};
+    if (t.statement) {
+        if (Program* p = programOf(t.statement->document); p && !p->kept)
+            t.code = ProgramHold(p);
+    }
     if (handlers == 0 && ctl.trapped() && ctl.listener() && !ctl.evaluating()) {
         ScriptError e = toScriptError(t);
         ctl.errorBreak(t.statement, depth(), e);
@@ -476,6 +502,9 @@ ScriptError Interp::toScriptError(const JsThrow& t)
         e.description = QStringLiteral("Exception thrown and not caught");
     }
     if (Statement* s = t.statement) {
+        // The host may show the place after the exception is gone.
+        if (Program* p = programOf(s->document))
+            p->kept = true;
         e.document = s->document;
         e.line = s->document->lineOf(s->start);
         e.column = s->document->columnOf(s->start);
@@ -513,8 +542,12 @@ Value Interp::construct(const Value& f, CallArgs args)
     if (!f.isObject() || f.asObject()->cls != ObjClass::Function)
         throwError(ErrorType::TypeError, 5002, QStringLiteral("Function expected"));
     auto* fn = static_cast<JsFunction*>(f.asObject());
-    if (fn->native)
+    if (fn->native) {
+        // Built-in functions other than the constructors have no way to make an object.
+        if (!fn->constructs)
+            throwError(ErrorType::TypeError, 445, QStringLiteral("Object doesn't support this action"));
         return callFunction(fn, Value(), args, true);
+    }
     Value protoV = fn->get(*this, a.prototype);
     JsObject* proto = protoV.isObject() ? protoV.asObject() : objectProto.get();
     Value obj(makeRef<JsObject>(proto));
@@ -650,9 +683,11 @@ Program* Interp::compile(const QString& text, const QString& name, const QString
     documents.push_back(std::move(doc));
     try {
         std::unique_ptr<Program> p = parseProgram(d, mode, params, &conditionalCompilation);
-        programs.push_back(std::move(p));
-        listedDocuments.push_back(d);
-        return programs.back().get();
+        Program* raw = p.get();
+        raw->owner = this;
+        programs.emplace(d, std::move(p));
+        list(raw);
+        return raw;
     } catch (const SyntaxError& se) {
         // The failed document stays owned by the engine (the error points at it) but is
         // not listed as a script.
@@ -774,49 +809,98 @@ Value Interp::evalCode(const QString& text, Env* scope, const Value& thisv, bool
             documents.pop_back();
         throwError(ErrorType::SyntaxError, e.number, e.description);
     }
-    // A debugger that was told of the document may hold it; otherwise nothing refers to the
-    // code once it has run, unless it made functions.
+    // A debugger that was told of the document may hold it; otherwise the code lives while
+    // its scope does (functions it made keep that) or an exception thrown in it flies.
     const bool announced = ctl.listener() != nullptr;
     if (announced)
         ctl.listener()->onDocumentAdded(p->document);
+    makeRunTimeCode(p, announced);
     Env* parent = direct ? scope : globalEnv.get();
     auto env = makeRef<Env>(Env::Function, parent);
     env->info = p->main;
+    if (!p->kept)
+        env->code = ProgramHold(p);
     env->vars.resize(p->main->slotNames.size());
-    // An exception leaves it alive: the error names a statement of it.
-    Value v = runBody(p, env.get(), direct ? thisv : Value(global), true, true);
-    env = nullptr;
-    if (!announced && !madeClosures(*p))
-        dropProgram(p);
-    return v;
+    return runBody(p, env.get(), direct ? thisv : Value(global), true, true);
 }
 
-bool Interp::madeClosures(const Program& p)
+void Interp::makeRunTimeCode(Program* p, bool announced)
 {
-    for (const auto& f : p.functions)
-        if (f->closed)
-            return true;
-    return false;
+    if (announced)
+        return;
+    p->kept = false;
+    // compile() made the document last; it now goes with the program.
+    if (!documents.empty() && documents.back().get() == p->document) {
+        p->ownDocument = std::move(documents.back());
+        documents.pop_back();
+    }
 }
 
 void Interp::dropProgram(Program* p)
 {
     Document* d = p->document;
-    for (size_t i = programs.size(); i-- > 0;)
-        if (programs[i].get() == p) {
-            programs.erase(programs.begin() + ptrdiff_t(i));
-            break;
+    if (p->listedAt < listedDocuments_.size() && listedDocuments_[p->listedAt] == d) {
+        listedDocuments_[p->listedAt] = nullptr;
+        ++listedHoles_;
+        while (!listedDocuments_.empty() && !listedDocuments_.back()) {
+            listedDocuments_.pop_back();
+            --listedHoles_;
         }
-    for (size_t i = listedDocuments.size(); i-- > 0;)
-        if (listedDocuments[i] == d) {
-            listedDocuments.erase(listedDocuments.begin() + ptrdiff_t(i));
-            break;
+        if (listedHoles_ > 64 && listedHoles_ * 2 > listedDocuments_.size()) {
+            size_t n = 0;
+            for (Document* doc : listedDocuments_) {
+                if (!doc)
+                    continue;
+                if (Program* q = programOf(doc))
+                    q->listedAt = n;
+                listedDocuments_[n++] = doc;
+            }
+            listedDocuments_.resize(n);
+            listedHoles_ = 0;
         }
-    for (size_t i = documents.size(); i-- > 0;)
-        if (documents[i].get() == d) {
-            documents.erase(documents.begin() + ptrdiff_t(i));
-            break;
+    }
+    auto it = programs.find(d);
+    if (it != programs.end() && it->second.get() == p) {
+        std::unique_ptr<Program> gone = std::move(it->second);
+        programs.erase(it);
+        if (!p->ownDocument) {
+            for (size_t i = documents.size(); i-- > 0;)
+                if (documents[i].get() == d) {
+                    documents.erase(documents.begin() + ptrdiff_t(i));
+                    break;
+                }
         }
+    }
+}
+
+Program* Interp::programOf(const Document* d) const
+{
+    auto it = programs.find(d);
+    return it == programs.end() ? nullptr : it->second.get();
+}
+
+void Interp::adoptProgram(std::unique_ptr<Program> p, std::unique_ptr<Document> d)
+{
+    p->owner = this;
+    p->ownDocument = std::move(d);
+    const Document* key = p->document;
+    programs.emplace(key, std::move(p));
+}
+
+void Interp::list(Program* p)
+{
+    p->listedAt = listedDocuments_.size();
+    listedDocuments_.push_back(p->document);
+}
+
+std::vector<Document*> Interp::listed() const
+{
+    std::vector<Document*> out;
+    out.reserve(listedDocuments_.size() - listedHoles_);
+    for (Document* d : listedDocuments_)
+        if (d)
+            out.push_back(d);
+    return out;
 }
 
 bool lookupName(Interp& I, Env* env, JsString* name, DynamicRef& out)

@@ -10,6 +10,7 @@
 #include "script/runtime/variant.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace orval::script::js {
@@ -20,6 +21,7 @@ enum class ErrorType { Error, EvalError, RangeError, ReferenceError, SyntaxError
 struct JsThrow {
     Value value;
     Statement* statement = nullptr; // where it was thrown
+    ProgramHold code;               // run-time code the statement is in stays while it flies
 };
 
 struct Frame {
@@ -147,14 +149,20 @@ public:
     Value evalCode(const QString& text, Env* scope, const Value& thisv, bool direct);
     // Instantiates declarations and runs a program's body in `env`.
     Value runBody(Program* p, Env* env, const Value& thisv, bool isEval, bool wantValue);
-    // Whether code of the program became a function object (which refers to its nodes).
-    static bool madeClosures(const Program& p);
+    // Code compiled at run time (eval, new Function) goes once nothing uses it, unless a
+    // debugger was told of it.
+    void makeRunTimeCode(Program* p, bool announced);
     // Frees run-time code nothing refers to any more.
     void dropProgram(Program* p);
+    // The program compiled from a document of this engine, else null.
+    Program* programOf(const Document* d) const;
+    // Takes over a program compiled outside compile() (a debugger's evaluation).
+    void adoptProgram(std::unique_ptr<Program> p, std::unique_ptr<Document> d);
+    // Documents in the order they were compiled (scripts and run-time code still alive).
+    std::vector<Document*> listed() const;
 
     std::vector<std::unique_ptr<Document>> documents;
-    std::vector<Document*> listedDocuments; // compiled scripts and run-time code, in order
-    std::vector<std::unique_ptr<Program>> programs;
+    std::unordered_map<const Document*, std::unique_ptr<Program>> programs;
     int nextDocumentId = 1;
     int blockCounter = 0;
 
@@ -170,6 +178,10 @@ public:
 
 private:
     void setupBuiltins();
+    void list(Program* p);
+    // Entries of freed code are cleared and squeezed out once they are many.
+    std::vector<Document*> listedDocuments_;
+    size_t listedHoles_ = 0;
 };
 
 // Installed by the builtins_*.cpp files.

@@ -504,7 +504,11 @@ static bool appendInPlace(Interp& I, Value* slot, Value& old, const Value& rhs)
     // Only the slot and our copy may hold it; `s += s` holds it a third time through rhs.
     if (s != old.asString() || s->interned || s->refCount() != 2)
         return false;
-    const QString tail = rhs.isString() ? rhs.str() : numberToString(rhs.asNumber());
+    // A string is appended from where it is (a copy would cost two atomic counts per step).
+    QString number;
+    if (!rhs.isString())
+        number = numberToString(rhs.asNumber());
+    const QString& tail = rhs.isString() ? rhs.str() : number;
     I.checkStringLength(s->str.size() + tail.size());
     old = Value(); // `old` must stay intact when the caller falls back to a plain add
     s->indexCache = -2;

@@ -349,6 +349,12 @@ QString JsFunction::name() const
     return nativeName ? nativeName->str : QString();
 }
 
+JsFunction::~JsFunction()
+{
+    if (holdsCode)
+        releaseProgram(info->program);
+}
+
 int JsFunction::length() const { return info ? int(info->params.size()) : nativeLength; }
 
 void JsFunction::materializePrototype(Interp& I)
@@ -494,24 +500,8 @@ Env* Env::make(Kind k, Env* parent)
     return new Env(k, parent);
 }
 
-namespace {
-
-void deleteObject(JsObject* o) { delete o; }
-void recycleEnv(Env* e) { e->recycle(); }
-
-} // namespace
-
-void JsObject::destroy() noexcept
-{
-    releaseWithoutDeepRecursion<JsObject, deleteObject>(this);
-}
-
-void Env::destroy() noexcept
-{
-    releaseWithoutDeepRecursion<Env, recycleEnv>(this);
-}
-
-void Env::recycle() noexcept
+// Inlined into destroy(): it runs at the end of every call.
+[[gnu::always_inline]] inline void Env::recycle() noexcept
 {
     if (linkedArguments) {
         linkedArguments->unlink();
@@ -525,14 +515,36 @@ void Env::recycle() noexcept
     Ref<Env> p = std::move(parent);
     Ref<JsObject> o = std::move(object);
     Ref<JsObject> c = std::move(callee);
+    ProgramHold k;
+    if (code.get()) [[unlikely]]
+        k = std::move(code);
     std::vector<Value> v;
     v.swap(vars);
     std::vector<std::pair<JsString*, Value>> x;
-    x.swap(extras);
+    if (!extras.empty()) [[unlikely]]
+        x.swap(extras);
     info = nullptr;
     envPool.push_back(this);
     v.clear();
     vars.swap(v); // keep the storage, empty
 }
+
+namespace {
+
+void deleteObject(JsObject* o) { delete o; }
+[[gnu::always_inline]] inline void recycleEnv(Env* e) { e->recycle(); }
+
+} // namespace
+
+void JsObject::destroy() noexcept
+{
+    releaseWithoutDeepRecursion<JsObject, deleteObject>(this);
+}
+
+void Env::destroy() noexcept
+{
+    releaseWithoutDeepRecursion<Env, recycleEnv>(this);
+}
+
 
 } // namespace orval::script::js

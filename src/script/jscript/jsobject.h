@@ -15,6 +15,39 @@ namespace orval::script::js {
 
 class Interp;
 struct FunctionInfo;
+struct Program;
+
+// Counts a use of compiled code (see Program::uses); the last release of code nothing keeps
+// frees it.
+void retainProgram(Program* p) noexcept;
+void releaseProgram(Program* p) noexcept;
+
+// One use of compiled code for as long as the holder lives.
+class ProgramHold {
+public:
+    ProgramHold() = default;
+    explicit ProgramHold(Program* p) noexcept : p_(p)
+    {
+        if (p_)
+            retainProgram(p_);
+    }
+    ProgramHold(const ProgramHold& o) noexcept : ProgramHold(o.p_) {}
+    ProgramHold(ProgramHold&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    ProgramHold& operator=(ProgramHold o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~ProgramHold()
+    {
+        if (p_)
+            releaseProgram(p_);
+    }
+    Program* get() const noexcept { return p_; }
+
+private:
+    Program* p_ = nullptr;
+};
 class Env;
 
 enum PropAttr : uint8_t { ReadOnly = 1, DontEnum = 2, DontDelete = 4 };
@@ -131,12 +164,15 @@ using NativeFn = Value (*)(Interp& I, const Value& thisv, CallArgs args, bool co
 class JsFunction : public JsObject {
 public:
     JsFunction(JsObject* proto) : JsObject(proto, ObjClass::Function) { exotic = true; }
+    ~JsFunction() override;
     // Script functions
     FunctionInfo* info = nullptr;
     Ref<Env> scope;
     // Native functions
     NativeFn native = nullptr;
     int nativeLength = 0;
+    bool holdsCode = false; // counts as a use of run-time code (info->program)
+    bool constructs = false; // a native that `new` may call (Object, Array, Date...)
     JsString* nativeName = nullptr;
     // Free slot for natives that need a value (Enumerator methods, bound data).
     Value data;
@@ -246,6 +282,8 @@ public:
     // The function whose call this is (for the debugger's frames and `arguments`).
     Ref<JsObject> callee;
     JsArguments* linkedArguments = nullptr; // reads and writes the parameters in vars
+    // The code of an eval run: a function made there may keep this scope after the run.
+    ProgramHold code;
 
     // Drops what it holds and returns it to the pool (or frees it); called once its count is 0.
     void recycle() noexcept;

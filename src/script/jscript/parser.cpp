@@ -145,6 +145,7 @@ private:
         FunctionInfo* f = prog_->functions.back().get();
         f->parent = parent;
         f->document = doc_;
+        f->program = prog_.get();
         return f;
     }
 

@@ -54,7 +54,9 @@ public:
 
 protected:
     // A chain of host objects (dictionaries holding dictionaries) is freed link by link.
-    void destroy() noexcept override { releaseWithoutDeepRecursion<Dispatch, deleteDispatch>(this); }
+    // Out of line: an inline body here would be folded into every Variant release and make
+    // the assignments that hold such releases too big to inline.
+    void destroy() noexcept override;
 
 private:
     static void deleteDispatch(Dispatch* d) { delete d; }

@@ -35,23 +35,30 @@ private:
 // holding the last) would recurse once per link on the machine stack. Called from destroy():
 // past a small depth, what is to be freed waits in a queue that the outermost release works
 // through.
+// Every call and scope release passes here: the thread-locals are plain values (a vector
+// would need a guarded initialisation on each access), and the queue exists only while a
+// deep chain is being freed.
 template <class T, void (*Free)(T*)>
 void releaseWithoutDeepRecursion(T* self) noexcept
 {
     static thread_local int depth = 0;
-    static thread_local std::vector<T*> pending;
-    if (depth > 32) {
-        pending.push_back(self);
+    static thread_local std::vector<T*>* pending = nullptr;
+    if (depth > 32) [[unlikely]] {
+        if (!pending)
+            pending = new std::vector<T*>;
+        pending->push_back(self);
         return;
     }
     ++depth;
     Free(self);
-    if (depth == 1) {
-        while (!pending.empty()) {
-            T* next = pending.back();
-            pending.pop_back();
+    if (depth == 1 && pending) [[unlikely]] {
+        while (!pending->empty()) {
+            T* next = pending->back();
+            pending->pop_back();
             Free(next);
         }
+        delete pending;
+        pending = nullptr;
     }
     --depth;
 }

@@ -20,6 +20,9 @@ public:
         return reinterpret_cast<uintptr_t>(&probe) < limit_;
     }
 
+    // The address below which the stack counts as exhausted.
+    uintptr_t limit() const noexcept { return limit_; }
+
 private:
     uintptr_t limit_ = 0;
 };

@@ -75,7 +75,9 @@ public:
         }
         return *this;
     }
-    Variant& operator=(Variant&& o) noexcept
+    // Always inline: every assignment of a script variable goes through it, and once the
+    // compiler outlines it, a plain `s = s + i` pays a call for it.
+    [[gnu::always_inline]] Variant& operator=(Variant&& o) noexcept
     {
         if (this != &o) {
             reset();
@@ -135,7 +137,7 @@ public:
     QString debugText() const;
 
 private:
-    void reset() noexcept;
+    [[gnu::always_inline]] inline void reset() noexcept;
     void copyFrom(const Variant& o);
     void clearToEmpty() noexcept { type_ = VarType::Empty; u_.i64 = 0; }
 

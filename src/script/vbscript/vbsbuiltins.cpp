@@ -701,47 +701,49 @@ Variant fnRound(Interp&, Args& a)
     return Variant(r);
 }
 
+float secondsSinceMidnight()
+{
+    return float(QTime::currentTime().msecsSinceStartOfDay() / 1000.0);
+}
+Variant fnTimer(Interp&, Args&) { return Variant(secondsSinceMidnight()); }
+
+// The generator keeps only its 24-bit state; every result, including Rnd(0)'s repeat, is that
+// state over 2^24, so a Randomize between two calls shows in Rnd(0) as the language's does.
 Variant fnRnd(Interp& in, Args& a)
 {
     if (has(a, 0)) {
         const double x = dbl(a, 0);
-        if (x == 0)
-            return Variant(in.lastRnd);
         if (x < 0) {
+            // A negative argument picks the state from its Single's bits, so the same number
+            // always starts the same sequence.
             const float f = float(x);
             uint32_t bits;
             std::memcpy(&bits, &f, 4);
-            in.rndSeed = (bits + (bits >> 24)) & 0xFFFFFF;
+            in.rndSeed = (bits + (bits >> 24)) & 0xFFFFFFu;
+        } else if (x == 0) {
+            return Variant(float(in.rndSeed) / 16777216.0f);
         }
     }
     in.rndSeed = (in.rndSeed * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
-    in.lastRnd = float(in.rndSeed) / 16777216.0f;
-    return Variant(in.lastRnd);
+    return Variant(float(in.rndSeed) / 16777216.0f);
 }
 
+// Randomize mixes the upper half of the number's Double into the middle 16 bits of the state
+// and leaves its low byte, so Rnd(-1) followed by Randomize n repeats for the same n.
 Variant fnRandomize(Interp& in, Args& a)
 {
-    double seed;
-    if (has(a, 0))
-        seed = dbl(a, 0);
-    else
-        seed = double(QDateTime::currentMSecsSinceEpoch() % 86400000) / 1000.0;
+    const double seed = has(a, 0) ? dbl(a, 0) : double(secondsSinceMidnight());
     uint64_t bits;
     std::memcpy(&bits, &seed, 8);
-    const uint32_t mixed = uint32_t(bits >> 32) ^ uint32_t(bits);
-    in.rndSeed = (in.rndSeed & 0xFF) | ((((mixed & 0xFFFF) ^ (mixed >> 16)) & 0xFFFF) << 8);
-    in.rndSeed &= 0xFFFFFF;
+    uint32_t high = uint32_t(bits >> 32);
+    high ^= high >> 16;
+    in.rndSeed = (in.rndSeed & 0xFF0000FFu) | ((high & 0xFFFFu) << 8);
     return Variant();
 }
 
 Variant fnNow(Interp&, Args&) { return Variant::date(nowOa()); }
 Variant fnDate(Interp&, Args&) { return Variant::date(std::floor(nowOa())); }
 Variant fnTime(Interp&, Args&) { const double n = nowOa(); return Variant::date(n - std::floor(n)); }
-Variant fnTimer(Interp&, Args&)
-{
-    const QTime t = QTime::currentTime();
-    return Variant(float(t.msecsSinceStartOfDay() / 1000.0));
-}
 
 Variant datePartFn(Args& a, int which)
 {

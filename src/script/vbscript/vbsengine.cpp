@@ -144,6 +144,17 @@ VbsEngine::VbsEngine() : interp_(ctl_)
     err->isConst = true;
     interp_.execute = [this](const QString& text, bool global) { executeText(text, global); };
     interp_.evalText = [this](const QString& text) { return evalText(text); };
+    interp_.errorHandled = [this](const Document* document) {
+        for (size_t i = awaitingErrors_.size(); i-- > 0;) {
+            Program* p = awaitingErrors_[i];
+            if (p->document == document) {
+                awaitingErrors_.erase(awaitingErrors_.begin() + ptrdiff_t(i));
+                interp_.codeAwaitsErrors = !awaitingErrors_.empty();
+                drop(p);
+                return;
+            }
+        }
+    };
 }
 
 VbsEngine::~VbsEngine()
@@ -209,8 +220,10 @@ void VbsEngine::run(Document* document)
     if (!program)
         throw ScriptError(5, errorText(5), QStringLiteral("VBScript runtime error"));
     const bool outermost = interp_.top == nullptr;
-    if (outermost)
+    if (outermost) {
         interp_.stack.emplace();
+        interp_.stackLimit = interp_.stack->limit();
+    }
     try {
         interp_.runGlobal(program->globalCode.get());
     } catch (const std::bad_alloc&) {
@@ -250,30 +263,43 @@ void VbsEngine::executeText(const QString& text, bool global)
         throw;
     }
     // Code that declares no procedure or class is referred to by nothing once it has run,
-    // unless a debugger was told of it. An error leaves it alive: the error names its place.
+    // unless a debugger was told of it. An error that leaves it names its place: the code
+    // stays until a Resume Next handles that error, and for good if the error reaches the host.
     const bool keep = ctl_.listener() || !program->procs.empty() || !program->classes.empty();
-    Frame* f = interp_.top;
-    if (global || !f || (f->proc->kind == ProcKind::Global && !f->me)) {
-        interp_.declareProgram(*program);
-        if (global || !f) {
-            interp_.runGlobal(program->globalCode.get());
-            if (!keep)
-                drop(program);
-            return;
+    try {
+        Frame* f = interp_.top;
+        if (global || !f || (f->proc->kind == ProcKind::Global && !f->me)) {
+            interp_.declareProgram(*program);
+            if (global || !f) {
+                interp_.runGlobal(program->globalCode.get());
+                if (!keep)
+                    drop(program);
+                return;
+            }
+        } else {
+            interp_.declareProgram(*program, f->proc, true);
         }
-    } else {
-        interp_.declareProgram(*program, f->proc, true);
-    }
-    {
-        // Execute runs in the scope of the statement that called it.
-        Statement* saved = f->current;
-        struct Restore {
-            Frame* f;
-            Statement* s;
-            ~Restore() { f->current = s; }
-        } restore{f, saved};
-        const Flow flow = interp_.execBlock(program->globalCode->body);
-        (void)flow;
+        {
+            // Execute runs in the scope of the statement that called it.
+            Statement* saved = f->current;
+            struct Restore {
+                Frame* f;
+                Statement* s;
+                ~Restore() { f->current = s; }
+            } restore{f, saved};
+            const Flow flow = interp_.execBlock(program->globalCode->body);
+            (void)flow;
+        }
+    } catch (const ScriptError& e) {
+        if (!keep) {
+            if (e.document == program->document) {
+                awaitingErrors_.push_back(program);
+                interp_.codeAwaitsErrors = true;
+            } else {
+                drop(program); // the error names other code (or none yet): nothing points here
+            }
+        }
+        throw;
     }
     if (!keep)
         drop(program);
@@ -375,8 +401,10 @@ Ref<DebugProperty> VbsEngine::evaluateIn(Frame* frame, const QString& text, unsi
         hidden.parent = interp_.top;
         interp_.top = &hidden;
         interp_.noSideEffects = noSideEffects;
-        if (!interp_.stack)
+        if (!interp_.stack) {
             interp_.stack.emplace();
+            interp_.stackLimit = interp_.stack->limit();
+        }
         Variant v = value->eval(interp_);
         if (target) {
             Variant copy = v;

@@ -49,6 +49,8 @@ private:
     void executeText(const QString& text, bool global);
     // Frees run-time code nothing refers to any more.
     void drop(Program* program);
+    // Failed run-time code, freed once the error that names it has been handled.
+    std::vector<Program*> awaitingErrors_;
     Variant evalText(const QString& text);
     Program* compile(const QString& text, const QString& name, const QString& url, bool notify);
 

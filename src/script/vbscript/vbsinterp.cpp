@@ -154,6 +154,8 @@ void Interp::handleError(ScriptError& e)
 {
     if (top && top->resumeNext) {
         setErr(e);
+        if (codeAwaitsErrors && e.document) [[unlikely]]
+            errorHandled(e.document);
         return;
     }
     locate(e);

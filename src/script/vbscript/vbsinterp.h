@@ -166,9 +166,12 @@ public:
     // not run past the end of the stack between two calls.
     void guardStack()
     {
-        if (stack && stack->exhausted())
+        char probe;
+        if (reinterpret_cast<uintptr_t>(&probe) < stackLimit) [[unlikely]]
             raise(28);
     }
+    // stack's limit, 0 while there is none: one compare on the hot path.
+    uintptr_t stackLimit = 0;
     void requireSideEffects(const char* what);
 
     // Debugger
@@ -185,12 +188,15 @@ public:
     int callDepth = 0;
     std::shared_ptr<Interp*> self;
     uint32_t rndSeed = 0x50000;
-    float lastRnd = 0;
     Ref<Dispatch> errObject;
     bool optionExplicit = false;
     // Host hooks: compile and run text at run time (Execute, ExecuteGlobal, Eval).
     std::function<void(const QString&, bool global)> execute;
     std::function<Variant(const QString&)> evalText;
+    // Run-time code whose run failed waits for its error to be handled (Resume Next): the
+    // error names its document until then. Called with that document once it is.
+    std::function<void(const Document*)> errorHandled;
+    bool codeAwaitsErrors = false;
     std::vector<std::pair<QString, Ref<Dispatch>>> globalMemberItems;
     // Every live class instance, so that objects kept alive only by each other (a parent
     // and its children) are freed when the engine closes.

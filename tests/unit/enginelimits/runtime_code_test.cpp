@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace orval::script;
 
@@ -37,6 +42,31 @@ public:
     }
     void onDocumentAdded(Document*) override { ++added; }
 };
+
+// Keeps the last value it was given, as an object that outlives the engine would.
+class Holder : public Dispatch {
+public:
+    QString typeName() const override { return QStringLiteral("Holder"); }
+    Variant invoke(const QString&, unsigned, std::vector<Variant>& args) override
+    {
+        if (!args.empty())
+            kept = args[0];
+        return Variant();
+    }
+    Variant kept;
+};
+
+// Resident memory of this process in KB.
+long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
 
 struct Host {
     explicit Host(bool jscript) : engine(jscript ? createJScriptEngine() : createVBScriptEngine())
@@ -146,6 +176,97 @@ TEST(RuntimeCode, FunctionsMadeByADebuggerEvaluationOutliveIt)
     EXPECT_EQ(js.run(QStringLiteral("var keep, keep2;\ndebugger;\nOut.Put(keep() + ' ' + keep2());")).number, 0);
     js.engine->debugController().setListener(nullptr);
     EXPECT_EQ(js.out->lines, QStringList{QStringLiteral("kept kept2")});
+}
+
+TEST(RuntimeCode, FunctionsMadeAtRunTimeTakeTheirCodeWithThemWhenTheyGo)
+{
+    Host js(true);
+    EXPECT_EQ(js.run(QStringLiteral(
+                  "var s = 0, f, keep, n = 0;\n"
+                  "for (var i = 0; i < 300; i++) {\n"
+                  "  f = new Function('a', 'return a + ' + i);\n"
+                  "  s += f(1);\n"
+                  "  eval('function g() { return ' + i + '; }');\n"
+                  // a function made by eval inside a function made by new Function keeps both
+                  "  keep = (new Function('return eval(\"(function () { return ' + i + '; })\")'))();\n"
+                  "  try { eval('nope(' + i + ')'); } catch (e) { n++; }\n"
+                  "  try { new Function('throw new Error(' + i + ')')(); } catch (e) { n++; }\n"
+                  "}\n"
+                  "Out.Put(s + ' ' + g() + ' ' + keep() + ' ' + n + ' ' + f(1));\n")).number, 0);
+    EXPECT_EQ(js.out->lines, QStringList{QStringLiteral("45150 299 299 600 300")});
+    // The script, the last f, the last g and the two documents behind keep.
+    EXPECT_EQ(js.documents(), 5u);
+    EXPECT_EQ(js.run(QStringLiteral("f = null; g = null; keep = null;")).number, 0);
+    EXPECT_EQ(js.documents(), 2u); // the two scripts
+}
+
+TEST(RuntimeCode, AnErrorThrownInAFunctionThatIsGoneStillNamesItsPlace)
+{
+    Host js(true);
+    // The function is a temporary that is released while the exception unwinds.
+    ScriptError e = js.run(QStringLiteral("var x = 1;\nnew Function('var y = 2;\\nnope();')();\n"));
+    EXPECT_EQ(e.description, QStringLiteral("'nope' is undefined"));
+    ASSERT_NE(e.document, nullptr);
+    EXPECT_EQ(e.document->lineText(e.line), QStringLiteral("nope();"));
+}
+
+TEST(RuntimeCode, AFunctionHeldOutsideOutlivesItsEngine)
+{
+    Ref<Holder> holder(new Holder);
+    {
+        Host js(true);
+        js.engine->addNamedItem(QStringLiteral("Holder"), Ref<Dispatch>(holder.get()));
+        EXPECT_EQ(js.run(QStringLiteral("Holder.Put(new Function('return 1;'));\n"
+                                        "Holder.Put(eval('(function () { return 2; })'));")).number, 0);
+        ASSERT_TRUE(holder->kept.isObject());
+    }
+    // The engine is gone; letting go of the function frees its code without touching it.
+    holder->kept = Variant();
+}
+
+TEST(RuntimeCode, ExecutedCodeWhoseErrorWasHandledIsFreed)
+{
+    Host vbs(false);
+    EXPECT_EQ(vbs.run(QStringLiteral("Sub U(i)\n  Execute \"y = \" & i & \" : x = 1 / 0\"\nEnd Sub\n"
+                                     "On Error Resume Next\n"
+                                     "For i = 1 To 300\n"
+                                     "  ExecuteGlobal \"z = \" & i & \" : Err.Raise 5\"\n"
+                                     "  If Err.Number = 5 Then n = n + 1\n"
+                                     "  U i\n"
+                                     "  If Err.Number = 11 Then n = n + 1\n"
+                                     "  Execute \"Execute \"\"Err.Raise 6 ' \" & i & \"\"\"\"\n"
+                                     "  If Err.Number = 6 Then n = n + 1\n"
+                                     "Next\n"
+                                     "Out.Put n & \" \" & y & \" \" & z")).number, 0);
+    EXPECT_EQ(vbs.out->lines, QStringList{QStringLiteral("900 300 300")});
+    EXPECT_EQ(vbs.documents(), 1u);
+}
+
+// Memory, not just the document list: a leak of a few KB per iteration shows as tens of MB.
+TEST(RuntimeCode, RunTimeCodeInALoopDoesNotGrowMemory)
+{
+    const struct {
+        bool jscript;
+        const char* script;
+    } cases[] = {
+        {true, "for (var i = 0; i < 20000; i++) { var f = new Function('a', 'return a + ' + i); f(1); }"},
+        {true, "for (var i = 0; i < 20000; i++) eval('function g() { return ' + i + '; }');"},
+        {true, "for (var i = 0; i < 20000; i++) try { eval('nope(' + i + ')'); } catch (e) {}"},
+        {false, "On Error Resume Next\nFor i = 1 To 20000\n  ExecuteGlobal \"z = \" & i & \" : Err.Raise 5\"\nNext"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Host h(c.jscript);
+        // Memory an earlier case freed would hide this one's growth: give it back first.
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        const long before = residentKb();
+        ASSERT_GT(before, 0);
+        EXPECT_EQ(h.run(QString::fromUtf8(c.script)).number, 0);
+        const long grown = residentKb() - before;
+        EXPECT_LT(grown, 12 * 1024);
+    }
 }
 
 } // namespace
