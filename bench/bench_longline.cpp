@@ -56,5 +56,13 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     std::printf("step onto line %d: %lld ms\n", line + 1, static_cast<long long>(clock.elapsed()));
   }
+  // scrolling with the long line in view: the view's first line moves, the long line stays shown
+  for (int top : {1, 0, 1, 0}) {
+    clock.restart();
+    frame.ScriptText->SetTopLine(top);
+    frame.ScriptText->repaint();
+    QCoreApplication::processEvents();
+    std::printf("scroll to top line %d: %lld ms\n", top + 1, static_cast<long long>(clock.elapsed()));
+  }
   return 0;
 }

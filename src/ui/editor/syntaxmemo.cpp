@@ -284,7 +284,19 @@ bool TSyntaxMemo::PrepareSyncEdit(QKeyEvent *e) {
   return true;
 }
 
+void TSyntaxMemo::copy() {
+  if (!HasSelection() && CopyWithoutSelection && CopyWithoutSelection())
+    return;
+  QsciScintilla::copy();
+}
+
 void TSyntaxMemo::keyPressEvent(QKeyEvent *e) {
+  // The editor ends a hint at any key, before it copies; the hint's value is taken first.
+  if (e->matches(QKeySequence::Copy) && !HasSelection() && CopyWithoutSelection && CopyWithoutSelection()) {
+    e->accept();
+    emit KeyHandled();
+    return;
+  }
   const bool synced = PrepareSyncEdit(e);
   QsciScintilla::keyPressEvent(e);
   if (synced) {

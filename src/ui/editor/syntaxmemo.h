@@ -11,6 +11,8 @@
 #include <QPair>
 #include <QVariantMap>
 
+#include <functional>
+
 class TSyntaxMemo : public QsciScintilla {
   Q_OBJECT
 public:
@@ -68,6 +70,10 @@ public:
 
   void SetHintDelay(int ms);
   int HintDelay() const { return FHintDelay; }
+
+  // Copy (the command or its key) with nothing selected asks this first; true when it copied.
+  std::function<bool()> CopyWithoutSelection;
+  void copy() override;
 
   // options without an effect of their own in this editor are kept so they read back as applied
   QVariantMap &StoredOptions() { return FStoredOptions; }
