@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/types.h>
@@ -93,8 +94,11 @@ public:
     LocalListener(const LocalListener&) = delete;
     LocalListener& operator=(const LocalListener&) = delete;
 
-    // Creates the socket file (mode 0600) and listens. Fails when the path exists.
+    // Creates the socket file (mode 0600) and listens. Fails when the path exists. The
+    // file appears only once the socket listens.
     bool listen(const QString& path, QString* error);
+    // Called with the path while the socket is bound and not yet listening (tests only).
+    static std::function<void(const QString&)> onBoundForTest;
     bool isListening() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     QString path() const { return path_; }
