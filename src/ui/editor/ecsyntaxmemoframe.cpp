@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -125,7 +126,13 @@ TECSyntaxMemoFrame::TECSyntaxMemoFrame(QWidget *parent) : QFrame(parent) {
       return;
     FHintValue.clear();
     FHintValueShown = false;
-    const QString hint = FTokenHintHandler ? FTokenHintHandler(n) : ScriptTextGetTokenHint(n);
+    // An evaluating handler runs the event loop: the source, and this frame with it, may be
+    // closed before it returns (the host ended meanwhile).
+    const QPointer<TECSyntaxMemoFrame> alive(this);
+    const auto handler = FTokenHintHandler;
+    const QString hint = handler ? handler(n) : ScriptTextGetTokenHint(n);
+    if (!alive || !ScriptText->isVisible())
+      return;
     if (!hint.isEmpty()) {
       ShowHint(global, hint);
       FHintValueShown = !FHintValue.isNull();
@@ -349,7 +356,10 @@ void TECSyntaxMemoFrame::CopyValueActionExecute() {
   const QString expression = GetExpressionAtCursor();
   if (expression.trimmed().isEmpty())
     return;
-  if (const std::optional<QString> value = FValueEvaluate(expression))
+  // the evaluation runs the event loop, in which this frame may be closed: nothing of it is
+  // used afterwards
+  const auto evaluate = FValueEvaluate;
+  if (const std::optional<QString> value = evaluate(expression))
     QApplication::clipboard()->setText(*value);
 }
 

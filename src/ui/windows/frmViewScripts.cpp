@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -244,7 +245,11 @@ QString TfrmViewScripts::ScriptTextGetTokenHint(TECSyntaxMemoFrame* frame, int t
     const QString expression = frame->ScriptText->hasSelectedText() ? frame->ScriptText->selectedText()
                                                                     : frame->BuildExpression(tokenIndex);
     QString value;
+    // the evaluation runs the event loop, where the source and its frame may be closed
+    const QPointer<TECSyntaxMemoFrame> alive(frame);
     const QString hint = EvaluateHintText(expression, &value);
+    if (!alive)
+        return QString();
     if (!hint.isEmpty())
         frame->SetHintValue(value);
     return hint;
