@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -173,25 +174,32 @@ bool FramedConnection::send(const Message& message, int timeoutMs)
     std::lock_guard lock(sendMutex_);
     if (!isOpen())
         return false;
-    QElapsedTimer timer;
-    timer.start();
+    // The bound is on a peer that takes nothing: a large frame (a long value) leaves a
+    // peer that keeps reading on a loaded machine more time, up to kSendProgressFactor
+    // bounds in all, so that a peer taking a trickle cannot hold the sender for long.
+    QElapsedTimer stalled, total;
+    stalled.start();
+    total.start();
+    const int totalMs = timeoutMs > 0 ? timeoutMs * kSendProgressFactor : timeoutMs;
     qsizetype off = 0;
     while (off < bytes.size()) {
         const ssize_t n = ::send(fd_, bytes.constData() + off, size_t(bytes.size() - off), MSG_NOSIGNAL);
         if (n > 0) {
             off += n;
+            stalled.restart();
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const int left = remaining(timer, timeoutMs);
+            const int left = qMin(remaining(stalled, timeoutMs) < 0 ? INT_MAX : remaining(stalled, timeoutMs),
+                                  remaining(total, totalMs) < 0 ? INT_MAX : remaining(total, totalMs));
             if (left == 0) {
                 fail(QStringLiteral("peer does not take data"));
                 return false;
             }
             pollfd pfd { fd_, POLLOUT, 0 };
-            const int rc = ::poll(&pfd, 1, left);
+            const int rc = ::poll(&pfd, 1, left == INT_MAX ? -1 : left);
             if (rc < 0 && errno != EINTR) {
                 fail(errnoText(errno));
                 return false;

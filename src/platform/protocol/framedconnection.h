@@ -23,6 +23,9 @@ namespace orval::protocol {
 // Default bound of a blocking send: a peer that does not take a frame in this time is
 // treated as dead and the connection is closed.
 inline constexpr int kSendTimeoutMs = 5000;
+// A send's bound is on the time the peer takes nothing; one that keeps taking data gets up to
+// this many bounds in all.
+inline constexpr int kSendProgressFactor = 16;
 
 // Default bound of a connect: a listener that does not take the connection in this time
 // (a stopped or hung process whose queue of pending connections is full) is treated as

@@ -74,6 +74,14 @@ public:
   // Copy (the command or its key) with nothing selected asks this first; true when it copied.
   std::function<bool()> CopyWithoutSelection;
   void copy() override;
+  // The hidden end of a very long line (see TSynLexerAdapter) is text like any other for
+  // deleting, cutting and typing over, although the editor itself takes it for protected.
+  void cut() override;
+  void paste() override;
+  void removeSelectedText() override;
+  void replaceSelectedText(const QString &text) override;
+  // Whether [start, end) holds a hidden part of a line.
+  bool HiddenTextIn(int start, int end) const;
 
   // options without an effect of their own in this editor are kept so they read back as applied
   QVariantMap &StoredOptions() { return FStoredOptions; }
@@ -96,6 +104,8 @@ protected:
 private:
   void OnDwellStart(int position, int x, int y);
   bool PrepareSyncEdit(QKeyEvent *e);
+  bool EditAroundHiddenText(QKeyEvent *e);
+  bool RemoveSelectionWithHiddenText();
   int FBookmarkHandles[10];
   const TSyntAnalyzer *FAnalyzer = nullptr;
   TSyntAnalysis FAnalysis;

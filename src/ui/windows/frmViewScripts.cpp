@@ -279,5 +279,8 @@ std::optional<QString> TfrmViewScripts::EvaluateWholeValue(const QString& expres
     // a time-out or a lost host copies nothing rather than a part or an error text
     if (!SourceManager->Evaluate(expression, o.EvaluateTimeOut, result, o.AllowSideEffects) || !result)
         return std::nullopt;
+    // a host that went away meanwhile leaves the reason in place of the value
+    if (!SourceManager->InBreak())
+        return std::nullopt;
     return FormatResultText(result.get());
 }

@@ -44,6 +44,9 @@ protected:
         window->FormCreate();
         window->show();
         ASSERT_NE(DebugManager, nullptr);
+        // a megabyte crosses from the host in well under a second; a loaded machine may
+        // take many times that
+        DebuggerOptions().EvaluateTimeOut = 60000;
         startHost(writeScript(QStringLiteral("bigvalue.vbs"), QString::fromLatin1(kScript)), QStringLiteral("//X"));
         openDocument(QStringLiteral("bigvalue.vbs"));
         ASSERT_TRUE(waitFor([] { return SourceManager->InBreak(); }));
@@ -57,6 +60,15 @@ protected:
     {
         QToolTip::hideText();
         closeWindowAndHosts();
+        DebuggerOptions().Reset();
+    }
+    static std::string state()
+    {
+        return QStringLiteral("in break %1, evaluating %2, sources %3")
+            .arg(SourceManager->InBreak())
+            .arg(SourceManager->Evaluating())
+            .arg(SourceManager->SourceCount())
+            .toStdString();
     }
     TSyntaxMemo* editor() { return activeFrame()->ScriptText; }
     int posOf(int line, const QString& text)
@@ -97,7 +109,7 @@ protected:
 TEST_F(CopyValueTest, CtrlCWhileTheHintIsShownCopiesTheWholeValue)
 {
     hover(1, QStringLiteral("big"));
-    ASSERT_TRUE(QToolTip::isVisible());
+    ASSERT_TRUE(QToolTip::isVisible()) << state();
     ASSERT_LT(QToolTip::text().size(), 1000) << "the hint is not cut";
     ctrlC();
     EXPECT_EQ(clipboard().size(), kWhole.size());
@@ -128,7 +140,7 @@ TEST_F(CopyValueTest, CopyValueInTheContextMenuEvaluatesTheExpressionAtTheCursor
     EXPECT_EQ(copyValue->text(), QStringLiteral("Copy Value"));
     ASSERT_TRUE(copyValue->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copyValue).center());
-    ASSERT_TRUE(waitFor([] { return clipboard() != kBefore; })) << "nothing was copied";
+    ASSERT_TRUE(waitFor([] { return clipboard() != kBefore; }, 90000)) << "nothing was copied; " << state();
     EXPECT_EQ(clipboard().size(), kWhole.size());
     EXPECT_EQ(clipboard(), kWhole);
 
@@ -138,7 +150,7 @@ TEST_F(CopyValueTest, CopyValueInTheContextMenuEvaluatesTheExpressionAtTheCursor
     editor()->SendScintilla(Sci::SCI_SETSEL, start, start + 8);
     menu = openContextMenu();
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copyValue).center());
-    ASSERT_TRUE(waitFor([] { return clipboard() != kBefore; })) << "nothing was copied";
+    ASSERT_TRUE(waitFor([] { return clipboard() != kBefore; }, 90000)) << "nothing was copied; " << state();
     EXPECT_EQ(clipboard(), QStringLiteral("1048576"));
 
     // while the script runs there is nothing to evaluate: the item is disabled

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Sci = QsciScintillaBase;
@@ -116,4 +118,52 @@ TEST_F(LongLineTest, CutFallsBetweenCharactersAndTheMarkCountsCharacters)
     const int shownCharacters = 5 + (kShown - 1 - 5) / 2;
     EXPECT_EQ(frame.CutMark(0), mark(int(line.size()) - shownCharacters));
     EXPECT_EQ(frame.Lines().value(0), line);
+}
+
+
+TEST_F(LongLineTest, TheHiddenPartIsDeletedCutAndTypedOverLikeAnyText)
+{
+    const QString head = QStringLiteral("Dim s\r\n");
+    const QString line = kLong;
+    struct Case {
+        const char* name;
+        int from, to;   // selection in the long line (-1: the line's end); from == to: caret only
+        std::function<void(TSyntaxMemo*, TECSyntaxMemoFrame*)> act;
+        QString expectedLine;
+        QString clipboard;   // null: not checked
+    };
+    const int atEnd = -1;
+    const Case cases[] = {
+        {"Delete over a selection into the hidden part", 50, atEnd,
+         [](TSyntaxMemo* e, TECSyntaxMemoFrame*) { QTest::keyClick(e, Qt::Key_Delete); }, line.left(50), QString()},
+        {"Backspace at the end of the line", atEnd, atEnd,
+         [](TSyntaxMemo* e, TECSyntaxMemoFrame*) { QTest::keyClick(e, Qt::Key_Backspace); }, line.left(line.size() - 1), QString()},
+        {"Delete at a hidden character", 30000, 30000,
+         [](TSyntaxMemo* e, TECSyntaxMemoFrame*) { QTest::keyClick(e, Qt::Key_Delete); }, line.left(30000) + line.mid(30001), QString()},
+        {"Ctrl+X", 10, 25010,
+         [](TSyntaxMemo* e, TECSyntaxMemoFrame*) { QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier); }, line.left(10) + line.mid(25010),
+         line.mid(10, 25000)},
+        {"typing over the selection", 4, atEnd, [](TSyntaxMemo* e, TECSyntaxMemoFrame*) { QTest::keyClicks(e, QStringLiteral("z")); },
+         line.left(4) + QStringLiteral("z"), QString()},
+        {"the Clear command", 0, atEnd, [](TSyntaxMemo*, TECSyntaxMemoFrame* f) { f->ecClear1->trigger(); }, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        load(head + line + QStringLiteral("\r\n"));
+        const int start = lineStart(1);
+        const int from = c.from == atEnd ? lineEnd(1) : start + c.from;
+        const int to = c.to == atEnd ? lineEnd(1) : start + c.to;
+        editor()->SendScintilla(Sci::SCI_SETSEL, from, to);
+        editor()->setFocus();
+        c.act(editor(), &frame);
+        EXPECT_EQ(frame.Lines().value(1), c.expectedLine) << c.name << ": " << frame.Lines().value(1).size() << " characters";
+        if (!c.clipboard.isNull())
+            EXPECT_EQ(QApplication::clipboard()->text(), c.clipboard) << c.name;
+        editor()->undo();
+        EXPECT_EQ(frame.Lines().value(1), line) << c.name << ": undo";
+    }
+    // everything selected and deleted: nothing is left
+    load(head + line + QStringLiteral("\r\n"));
+    editor()->selectAll();
+    QTest::keyClick(editor(), Qt::Key_Delete);
+    EXPECT_EQ(frame.Text(), QString());
 }
