@@ -1,6 +1,7 @@
 // Stepping onto and off a 2 MB line in the source editor frame: what one step costs when the
 // execution point moves through a script with one huge line (a string literal).
 //   bench_longline        prints the figures (run under xvfb-run or with QT_QPA_PLATFORM=offscreen)
+//   bench_longline --grab FILE.png   also saves what the editor shows at the end
 
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/syntaxmemo.h"
@@ -56,5 +57,16 @@ int main(int argc, char **argv) {
     QCoreApplication::processEvents();
     std::printf("step onto line %d: %lld ms\n", line + 1, static_cast<long long>(clock.elapsed()));
   }
+  // scrolling with the long line in view: the view's first line moves, the long line stays shown
+  for (int top : {1, 0, 1, 0}) {
+    clock.restart();
+    frame.ScriptText->SetTopLine(top);
+    frame.ScriptText->repaint();
+    QCoreApplication::processEvents();
+    std::printf("scroll to top line %d: %lld ms\n", top + 1, static_cast<long long>(clock.elapsed()));
+  }
+  const QStringList args = app.arguments();
+  if (const qsizetype at = args.indexOf(QStringLiteral("--grab")); at >= 0 && at + 1 < args.size())
+    frame.grab().save(args.at(at + 1));
   return 0;
 }

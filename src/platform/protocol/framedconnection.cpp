@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -173,25 +174,32 @@ bool FramedConnection::send(const Message& message, int timeoutMs)
     std::lock_guard lock(sendMutex_);
     if (!isOpen())
         return false;
-    QElapsedTimer timer;
-    timer.start();
+    // The bound is on a peer that takes nothing: a large frame (a long value) leaves a
+    // peer that keeps reading on a loaded machine more time, up to kSendProgressFactor
+    // bounds in all, so that a peer taking a trickle cannot hold the sender for long.
+    QElapsedTimer stalled, total;
+    stalled.start();
+    total.start();
+    const int totalMs = timeoutMs > 0 ? timeoutMs * kSendProgressFactor : timeoutMs;
     qsizetype off = 0;
     while (off < bytes.size()) {
         const ssize_t n = ::send(fd_, bytes.constData() + off, size_t(bytes.size() - off), MSG_NOSIGNAL);
         if (n > 0) {
             off += n;
+            stalled.restart();
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const int left = remaining(timer, timeoutMs);
+            const int left = qMin(remaining(stalled, timeoutMs) < 0 ? INT_MAX : remaining(stalled, timeoutMs),
+                                  remaining(total, totalMs) < 0 ? INT_MAX : remaining(total, totalMs));
             if (left == 0) {
                 fail(QStringLiteral("peer does not take data"));
                 return false;
             }
             pollfd pfd { fd_, POLLOUT, 0 };
-            const int rc = ::poll(&pfd, 1, left);
+            const int rc = ::poll(&pfd, 1, left == INT_MAX ? -1 : left);
             if (rc < 0 && errno != EINTR) {
                 fail(errnoText(errno));
                 return false;
@@ -329,29 +337,52 @@ LocalListener::~LocalListener()
     close();
 }
 
+std::function<void(const QString&)> LocalListener::onBoundForTest;
+
 bool LocalListener::listen(const QString& path, QString* error)
 {
     close();
     sockaddr_un addr;
     if (!makeAddress(path, &addr, error))
         return false;
+    // A socket that is bound but not yet listening refuses connections, and a refused
+    // connection is how the others tell the leftover of a dead process, which they remove.
+    // So the socket is made under a name of its own, and appears under its real name only
+    // once it listens. That name is this process's alone (the path carries its pid); one
+    // left over by a dead process with the same pid is removed first.
+    sockaddr_un staging;
+    const QString stagingPath = path + QStringLiteral(".new");
+    const bool staged = makeAddress(stagingPath, &staging, nullptr);
+    if (staged)
+        ::unlink(staging.sun_path);
+    const sockaddr_un& bindAddr = staged ? staging : addr;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         if (error)
             *error = errnoText(errno);
         return false;
     }
-    const int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    const int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&bindAddr), sizeof(bindAddr));
     const int bindErr = errno;
     // Owner only, whatever the umask was (the directory is 0700 as well, and every
     // connection is checked with the peer's credentials). Not through umask(), which
     // is process-wide and would race with other threads creating files.
     if (rc == 0)
-        ::chmod(addr.sun_path, 0600);
-    if (rc < 0 || ::listen(fd, 16) < 0) {
+        ::chmod(bindAddr.sun_path, 0600);
+    if (rc == 0 && onBoundForTest)
+        onBoundForTest(path);
+    int err = rc < 0 ? bindErr : 0;
+    if (rc == 0 && ::listen(fd, 16) < 0)
+        err = errno;
+    // link() fails when the name exists: a path in use is never taken over
+    if (rc == 0 && !err && staged && ::link(staging.sun_path, addr.sun_path) < 0)
+        err = errno;
+    if (rc == 0 && staged)
+        ::unlink(staging.sun_path);
+    if (err) {
         if (error)
-            *error = errnoText(rc < 0 ? bindErr : errno);
-        if (rc == 0)
+            *error = errnoText(err);
+        if (rc == 0 && !staged)
             ::unlink(addr.sun_path);
         ::close(fd);
         return false;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/types.h>
@@ -22,6 +23,9 @@ namespace orval::protocol {
 // Default bound of a blocking send: a peer that does not take a frame in this time is
 // treated as dead and the connection is closed.
 inline constexpr int kSendTimeoutMs = 5000;
+// A send's bound is on the time the peer takes nothing; one that keeps taking data gets up to
+// this many bounds in all.
+inline constexpr int kSendProgressFactor = 16;
 
 // Default bound of a connect: a listener that does not take the connection in this time
 // (a stopped or hung process whose queue of pending connections is full) is treated as
@@ -93,8 +97,11 @@ public:
     LocalListener(const LocalListener&) = delete;
     LocalListener& operator=(const LocalListener&) = delete;
 
-    // Creates the socket file (mode 0600) and listens. Fails when the path exists.
+    // Creates the socket file (mode 0600) and listens. Fails when the path exists. The
+    // file appears only once the socket listens.
     bool listen(const QString& path, QString* error);
+    // Called with the path while the socket is bound and not yet listening (tests only).
+    static std::function<void(const QString&)> onBoundForTest;
     bool isListening() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     QString path() const { return path_; }

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -31,6 +32,8 @@ namespace {
 constexpr int GutterObjectCount = 7;
 // An invisible marker on every loaded line, so edits can be mapped back to the lines that run.
 constexpr int LineAnchorMarker = 24;
+// The style of the mark under a line whose end is hidden.
+constexpr int CutMarkStyle = 41;
 
 // Every gutter object's glyph and line colours, by object number.
 const int ObjectGlyphs[GutterObjectCount] = {ggCodeLine, ggExecPoint, ggExecOnBreakPoint, ggBreakPointNoCode,
@@ -99,6 +102,14 @@ TECSyntaxMemoFrame::TECSyntaxMemoFrame(QWidget *parent) : QFrame(parent) {
               AnchorLines();
             if ((type & Sci::SC_MOD_INSERTTEXT) && linesAdded > 0)
               FollowSplitLine(position, linesAdded);
+            if (type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)) {
+              // the marks are set once the change is done: no editing from inside its notification
+              const int line = ScriptText->LineOfPosition(position);
+              const int last = line + std::max(0, linesAdded);
+              FMarkFrom = FMarkFrom < 0 ? line : std::min(FMarkFrom, line);
+              FMarkTo = std::max(FMarkTo, last);
+              FMarkTimer->start();
+            }
           });
   connect(ScriptText, &TSyntaxMemo::KeyHandled, this, &TECSyntaxMemoFrame::UpdateStatusBar);
   connect(ScriptText, &QsciScintilla::marginClicked, this, &TECSyntaxMemoFrame::ScriptTextGutterClick);
@@ -113,9 +124,19 @@ TECSyntaxMemoFrame::TECSyntaxMemoFrame(QWidget *parent) : QFrame(parent) {
     // the mouse resting while a menu is open points into the menu, not at the text below it
     if (QApplication::activePopupWidget())
       return;
-    const QString hint = FTokenHintHandler ? FTokenHintHandler(n) : ScriptTextGetTokenHint(n);
-    if (!hint.isEmpty())
+    FHintValue.clear();
+    FHintValueShown = false;
+    // An evaluating handler runs the event loop: the source, and this frame with it, may be
+    // closed before it returns (the host ended meanwhile).
+    const QPointer<TECSyntaxMemoFrame> alive(this);
+    const auto handler = FTokenHintHandler;
+    const QString hint = handler ? handler(n) : ScriptTextGetTokenHint(n);
+    if (!alive || !ScriptText->isVisible())
+      return;
+    if (!hint.isEmpty()) {
       ShowHint(global, hint);
+      FHintValueShown = !FHintValue.isNull();
+    }
   });
   connect(ScriptText, &TSyntaxMemo::GutterHintRequested, this, [this](int line, const QPoint &global) {
     if (QApplication::activePopupWidget())
@@ -124,8 +145,18 @@ TECSyntaxMemoFrame::TECSyntaxMemoFrame(QWidget *parent) : QFrame(parent) {
     if (!hint.isEmpty())
       ShowHint(global, hint);
   });
-  connect(ScriptText, &TSyntaxMemo::HintHidden, this, [] { QToolTip::hideText(); });
+  connect(ScriptText, &TSyntaxMemo::HintHidden, this, [this] {
+    // a key ends the hint too: Ctrl+C has to see the hint's value before that
+    FHintValueShown = false;
+    QToolTip::hideText();
+  });
+  ScriptText->CopyWithoutSelection = [this] { return CopyHintValue(); };
   connect(SyntaxManager1, &TSyntaxManager::LexerChanged, this, &TECSyntaxMemoFrame::SyntaxManager1LexerChanged);
+
+  FMarkTimer = new QTimer(this);
+  FMarkTimer->setSingleShot(true);
+  FMarkTimer->setInterval(0);
+  connect(FMarkTimer, &QTimer::timeout, this, &TECSyntaxMemoFrame::MarkChangedLines);
 
   CheckTodoIsCodeLineTimer = new QTimer(this);
   CheckTodoIsCodeLineTimer->setObjectName(QStringLiteral("CheckTodoIsCodeLineTimer"));
@@ -158,6 +189,8 @@ void TECSyntaxMemoFrame::SetupEditor() {
   // Laying out a line measures all of it; a script with one huge line (a long string) would
   // otherwise pay that again at every repaint, as the execution point moves.
   e->SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_DOCUMENT);
+  // A line too long to show whole (see TSynLexerAdapter) says so below itself.
+  e->SendScintilla(Sci::SCI_ANNOTATIONSETVISIBLE, Sci::ANNOTATION_INDENTED);
 
   // band 0: glyphs; band 1: line numbers; band 2: expand buttons of collapsible blocks
   e->setMarginType(TSyntaxMemo::GlyphBand, QsciScintilla::SymbolMargin);
@@ -184,6 +217,7 @@ void TECSyntaxMemoFrame::SetupEditor() {
   e->setMarginsFont(numbers);
   e->setMarginsBackgroundColor(QColor(0xF5, 0xF5, 0xF5));
   e->setMarginsForegroundColor(QColor(0x40, 0x40, 0x40));
+  PrepareCutMarks();
   UpdateLineNumberWidth();
 }
 
@@ -241,6 +275,11 @@ void TECSyntaxMemoFrame::CreatePopupMenu() {
   EvaluateItem = m->addAction(QStringLiteral("Evaluate"));
   for (QAction *a : {Runtocursor1, AddSourceWatch1, EvaluateItem})
     a->setEnabled(false);
+  CopyValueAction = m->addAction(QStringLiteral("Copy Value"));
+  CopyValueAction->setObjectName(QStringLiteral("CopyValueAction"));
+  CopyValueAction->setStatusTip(QStringLiteral("Copy the whole value of the expression at the cursor to the clipboard"));
+  CopyValueAction->setEnabled(false);
+  connect(CopyValueAction, &QAction::triggered, this, &TECSyntaxMemoFrame::CopyValueActionExecute);
   m->addSeparator();
   ViewCodeExplorer1 = m->addAction(QStringLiteral("View Code Explorer"));
   ViewCodeExplorer1->setEnabled(false);
@@ -296,6 +335,34 @@ void TECSyntaxMemoFrame::BindCommands(QAction *toggleBreakPoint, QAction *runToC
 
 void TECSyntaxMemoFrame::SetTokenHintHandler(std::function<QString(int)> handler) { FTokenHintHandler = std::move(handler); }
 
+void TECSyntaxMemoFrame::SetHintValue(const QString &value) { FHintValue = value.isNull() ? QStringLiteral("") : value; }
+
+void TECSyntaxMemoFrame::SetValueHandler(std::function<bool()> available,
+                                         std::function<std::optional<QString>(const QString &)> evaluate) {
+  FValueAvailable = std::move(available);
+  FValueEvaluate = std::move(evaluate);
+}
+
+bool TECSyntaxMemoFrame::CopyHintValue() {
+  if (!FHintValueShown || !QToolTip::isVisible())
+    return false;
+  QApplication::clipboard()->setText(FHintValue);
+  return true;
+}
+
+void TECSyntaxMemoFrame::CopyValueActionExecute() {
+  if (!FValueEvaluate || (FValueAvailable && !FValueAvailable()))
+    return;
+  const QString expression = GetExpressionAtCursor();
+  if (expression.trimmed().isEmpty())
+    return;
+  // the evaluation runs the event loop, in which this frame may be closed: nothing of it is
+  // used afterwards
+  const auto evaluate = FValueEvaluate;
+  if (const std::optional<QString> value = evaluate(expression))
+    QApplication::clipboard()->setText(*value);
+}
+
 // --- text
 
 QStringList TECSyntaxMemoFrame::Lines() const {
@@ -318,8 +385,63 @@ void TECSyntaxMemoFrame::SetText(const QString &text) {
   ScriptText->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
   ScriptText->setModified(false);
   FLoading = false;
+  FMarkTimer->stop();
+  FMarkFrom = FMarkTo = -1;
+  MarkCutLines(0, ScriptText->LineCount() - 1);
   UpdateLineNumberWidth();
   UpdateStatusBar();
+}
+
+void TECSyntaxMemoFrame::PrepareCutMarks() {
+  TSyntaxMemo *e = ScriptText;
+  if (auto *adapter = qobject_cast<TSynLexerAdapter *>(e->lexer()); adapter)
+    TSynLexerAdapter::PrepareEditor(e);
+  const QFont font = TSynLexerAdapter::EditorFont();
+  e->SendScintilla(Sci::SCI_STYLESETFONT, CutMarkStyle, font.family().toUtf8().constData());
+  e->SendScintilla(Sci::SCI_STYLESETSIZEFRACTIONAL, CutMarkStyle, long(font.pointSizeF() * int(Sci::SC_FONT_SIZE_MULTIPLIER)));
+  e->SendScintilla(Sci::SCI_STYLESETITALIC, CutMarkStyle, 1L);
+  e->SendScintilla(Sci::SCI_STYLESETFORE, CutMarkStyle, QColor(0x60, 0x60, 0x60));
+  e->SendScintilla(Sci::SCI_STYLESETBACK, CutMarkStyle, QColor(0xF0, 0xF0, 0xF0));
+}
+
+void TECSyntaxMemoFrame::MarkCutLines(int first, int last) {
+  TSyntaxMemo *e = ScriptText;
+  // only the debugger's own lexers hide the end of a long line
+  const bool cuts = qobject_cast<TSynLexerAdapter *>(e->lexer()) != nullptr;
+  last = std::min(last, e->LineCount() - 1);
+  for (int line = std::max(0, first); line <= last; ++line) {
+    const int cut = cuts ? TSynLexerAdapter::CutPosition(e, line) : -1;
+    QString mark;
+    if (cut >= 0) {
+      const int end = int(e->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line));
+      mark = QStringLiteral("... (%1 more characters)").arg(e->SendScintilla(Sci::SCI_COUNTCHARACTERS, cut, end));
+    }
+    if (mark.isEmpty()) {
+      if (e->SendScintilla(Sci::SCI_ANNOTATIONGETTEXT, line, static_cast<void *>(nullptr)) > 0)
+        e->SendScintilla(Sci::SCI_ANNOTATIONSETTEXT, line, static_cast<const char *>(nullptr));
+      continue;
+    }
+    if (CutMark(line) != mark) {
+      e->SendScintilla(Sci::SCI_ANNOTATIONSETTEXT, line, mark.toUtf8().constData());
+      e->SendScintilla(Sci::SCI_ANNOTATIONSETSTYLE, line, CutMarkStyle);
+    }
+  }
+}
+
+void TECSyntaxMemoFrame::MarkChangedLines() {
+  const int from = FMarkFrom, to = FMarkTo;
+  FMarkFrom = FMarkTo = -1;
+  if (from >= 0)
+    MarkCutLines(from, to);
+}
+
+QString TECSyntaxMemoFrame::CutMark(int line) const {
+  const int len = int(ScriptText->SendScintilla(Sci::SCI_ANNOTATIONGETTEXT, line, static_cast<void *>(nullptr)));
+  if (len <= 0)
+    return QString();
+  QByteArray buf(len + 1, 0);
+  ScriptText->SendScintilla(Sci::SCI_ANNOTATIONGETTEXT, line, buf.data());
+  return QString::fromUtf8(buf.constData(), len);
 }
 
 void TECSyntaxMemoFrame::LoadFromFile(const QString &fileName) {
@@ -456,6 +578,8 @@ void TECSyntaxMemoFrame::SyntaxManager1LexerChanged() {
   ScriptText->setMarginsBackgroundColor(QColor(0xF5, 0xF5, 0xF5));
   ScriptText->setMarginsForegroundColor(QColor(0x40, 0x40, 0x40));
   ScriptText->setFolding(QsciScintilla::BoxedTreeFoldStyle, TSyntaxMemo::FoldBand);
+  PrepareCutMarks();
+  MarkCutLines(0, ScriptText->LineCount() - 1);
   FLineNumberDigits = 0;
   UpdateLineNumberWidth();
   Repaint();
@@ -814,6 +938,8 @@ void TECSyntaxMemoFrame::EditorPopupMenuPopup() {
   for (QAction *a : {N4, N5, N6})
     a->setVisible(spelling);
   const bool sel = ScriptText->HasSelection();
+  CopyValueAction->setEnabled(FValueEvaluate && (!FValueAvailable || FValueAvailable()) &&
+                              !GetExpressionAtCursor().trimmed().isEmpty());
   ecCopy1->setEnabled(sel);
   ecCut1->setEnabled(sel && !ScriptText->isReadOnly());
   ecClear1->setEnabled(sel && !ScriptText->isReadOnly());

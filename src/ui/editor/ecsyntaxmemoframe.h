@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QList>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -46,6 +47,8 @@ public:
   QMenu *EditorPopupMenu = nullptr;
   QAction *ToggleBreakpoint1 = nullptr, *Runtocursor1 = nullptr, *AddSourceWatch1 = nullptr, *EvaluateItem = nullptr,
           *ViewCodeExplorer1 = nullptr;
+  // Copies the whole value of the expression at the caret (a hint shows long values cut).
+  QAction *CopyValueAction = nullptr;
   QAction *N4 = nullptr, *N5 = nullptr, *N6 = nullptr;   // spelling items
   QMenu *ogglebookmarks1 = nullptr, *Gotobookmarks1 = nullptr, *SyntaxSchema1 = nullptr;
   QAction *Bookmark01[10] = {}, *Bookmark02[10] = {};
@@ -93,6 +96,14 @@ public:
   void BindCommands(QAction *toggleBreakPoint, QAction *runToCursor, QAction *addWatch, QAction *evaluate, QAction *codeExplorer);
   // The hosting window replaces the frame's own diagnostic token hint with its evaluating one.
   void SetTokenHintHandler(std::function<QString(int)> handler);
+  // The hint handler names the whole value behind the hint it returns; Ctrl+C (or Copy)
+  // without a selection copies that value while its hint is shown.
+  void SetHintValue(const QString &value);
+  // How "Copy Value" evaluates: whether a value can be had now, and the whole value of an
+  // expression (nothing when it cannot be evaluated). Without a handler the item is disabled.
+  void SetValueHandler(std::function<bool()> available, std::function<std::optional<QString>(const QString &)> evaluate);
+  // Copies the whole value of the hint shown now; false when no value hint is shown.
+  bool CopyHintValue();
 
   bool IsCodeLine(int line);
   // The tests of gutter objects 0 to 6.
@@ -114,6 +125,8 @@ public:
   QList<int> GutterGlyphs(int line) const;
   TLineColour LineColour(int line) const;
   QString PanelText(int panel) const;
+  // The mark under a line whose end is hidden ("... (N more characters)"), empty for none.
+  QString CutMark(int line) const;
 
   // --- handlers
   void ScriptTextCaretPosChanged();
@@ -122,6 +135,7 @@ public:
   void ScriptTextContextPopup(const QPoint &viewportPos, const QPoint &globalPos);
   void EditorPopupMenuPopup();
   void EnableBreakPointActionExecute(bool checked);
+  void CopyValueActionExecute();
   void BreakpointPropertiesActionExecute();
   void CheckTodoIsCodeLineTimerTimer();
   void SyntaxManager1LexerChanged();
@@ -139,6 +153,11 @@ private:
   void ShowHint(const QPoint &global, const QString &hint);
   void AnchorLines();
   void FollowSplitLine(int position, int linesAdded);
+  void PrepareCutMarks();
+  void MarkCutLines(int first, int last);
+  void MarkChangedLines();
+  int FMarkFrom = -1, FMarkTo = -1;   // lines changed since their cut marks were set
+  QTimer *FMarkTimer = nullptr;
   QStringList FLoadedLines;    // the lines as loaded, while anchors are set
   bool FLoading = false;
   QVector<int> FLineAnchors;   // marker handle of each loaded line, once the text was changed
@@ -146,4 +165,8 @@ private:
   bool FRefreshing = false;
   int FLineNumberDigits = 0;
   std::function<QString(int)> FTokenHintHandler;
+  QString FHintValue;          // the whole value behind the value hint shown last
+  bool FHintValueShown = false;
+  std::function<bool()> FValueAvailable;
+  std::function<std::optional<QString>(const QString &)> FValueEvaluate;
 };

@@ -1,6 +1,7 @@
 #include "ui/editor/editorprinter.h"
 
 #include "ui/editor/gutterglyphs.h"
+#include "ui/editor/synlexeradapter.h"
 #include "ui/editor/syntaxmemo.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -58,6 +59,26 @@ private:
     QsciScintilla* editor_;
 };
 
+// The screen hides the end of a very long line; paper shows the text as it is.
+class ShownLongLines {
+public:
+    explicit ShownLongLines(QsciScintilla* editor) : editor_(editor)
+    {
+        hidden_ = editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETVISIBLE, TSynLexerAdapter::CutStyle) == 0;
+        if (hidden_)
+            editor->SendScintilla(QsciScintillaBase::SCI_STYLESETVISIBLE, TSynLexerAdapter::CutStyle, 1L);
+    }
+    ~ShownLongLines()
+    {
+        if (hidden_)
+            editor_->SendScintilla(QsciScintillaBase::SCI_STYLESETVISIBLE, TSynLexerAdapter::CutStyle, 0L);
+    }
+
+private:
+    QsciScintilla* editor_;
+    bool hidden_ = false;
+};
+
 } // namespace
 
 TEditorPrinter::TEditorPrinter() : QsciPrinter(QPrinter::HighResolution)
@@ -82,6 +103,7 @@ void TEditorPrinter::PrintEditor(QsciScintilla* editor, const QString& title, QP
     title_ = title;
     HiddenLineNumbers hide(editor);
     PlainLineColours plain(editor);
+    ShownLongLines whole(editor);
     // Colours and backgrounds as the styles have them.
     editor->SendScintilla(QsciScintillaBase::SCI_SETPRINTCOLOURMODE, QsciScintillaBase::SC_PRINT_NORMAL);
     printRange(editor, painter);

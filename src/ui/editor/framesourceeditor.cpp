@@ -20,7 +20,10 @@ TFrameSourceEditor::TFrameSourceEditor(TDebuggerSource *source) : FSource(source
 TFrameSourceEditor::~TFrameSourceEditor() {
   if (FFrame) {
     FFrame->Source = nullptr;
-    delete FFrame.data();
+    // A source can close while its editor is inside one of its own handlers: an evaluating
+    // hint runs the event loop, in which the host may end. The editor goes once that is over.
+    FFrame->hide();
+    FFrame->deleteLater();
   }
 }
 

@@ -1,6 +1,9 @@
 #include "ui/editor/hyperlinkhighlighter.h"
 
+#include "ui/editor/synlexeradapter.h"
 #include "ui/editor/syntaxmemo.h"
+
+#include <algorithm>
 
 #include <QRegularExpression>
 
@@ -37,21 +40,28 @@ void THyperlinkHighlighter::Refresh() {
   if (lines.first < 0 || lines.second < lines.first)
     return;
   const int start = int(FMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, lines.first));
-  int end = int(FMemo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, lines.second));
+  const int end = int(FMemo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, lines.second));
   if (end <= start)
     return;
-  const char *text = reinterpret_cast<const char *>(FMemo->SendScintilla(Sci::SCI_GETRANGEPOINTER, start, end - start));
-  if (!text)
-    return;
-  const QByteArray chunk(text, end - start);
   for (int ind : {int(TSyntaxMemo::LinkTextIndicator), int(TSyntaxMemo::LinkUnderlineIndicator)}) {
     FMemo->SendScintilla(Sci::SCI_SETINDICATORCURRENT, ind);
     FMemo->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, start, end - start);
   }
-  const auto links = FindLinks(chunk);
-  for (const auto &l : links)
-    for (int ind : {int(TSyntaxMemo::LinkTextIndicator), int(TSyntaxMemo::LinkUnderlineIndicator)}) {
-      FMemo->SendScintilla(Sci::SCI_SETINDICATORCURRENT, ind);
-      FMemo->SendScintilla(Sci::SCI_INDICATORFILLRANGE, start + l.first, l.second - l.first);
-    }
+  for (int line = lines.first; line <= lines.second; ++line) {
+    const int lineStart = int(FMemo->SendScintilla(Sci::SCI_POSITIONFROMLINE, line));
+    int lineEnd = int(FMemo->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line));
+    // the hidden end of a very long line shows no links, and scanning it would cost its length
+    lineEnd = std::min(lineEnd, lineStart + TSynLexerAdapter::LongLineShownLimit);
+    if (lineEnd <= lineStart)
+      continue;
+    const char *text = reinterpret_cast<const char *>(FMemo->SendScintilla(Sci::SCI_GETRANGEPOINTER, lineStart, lineEnd - lineStart));
+    if (!text)
+      continue;
+    const auto links = FindLinks(QByteArray(text, lineEnd - lineStart));
+    for (const auto &l : links)
+      for (int ind : {int(TSyntaxMemo::LinkTextIndicator), int(TSyntaxMemo::LinkUnderlineIndicator)}) {
+        FMemo->SendScintilla(Sci::SCI_SETINDICATORCURRENT, ind);
+        FMemo->SendScintilla(Sci::SCI_INDICATORFILLRANGE, lineStart + l.first, l.second - l.first);
+      }
+  }
 }

@@ -2,6 +2,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QPointer>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -19,6 +22,36 @@ QFont TSynLexerAdapter::EditorFont() {
   // 13 pixels at 96 dpi; the editor component takes font sizes in points only
   f.setPointSizeF(9.75);
   return f;
+}
+
+int TSynLexerAdapter::CutPosition(QsciScintilla *editor, int line) {
+  const int start = int(editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+  const int end = int(editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line));
+  if (start < 0 || end - start <= LongLineShownLimit)
+    return -1;
+  // the limit counts bytes; the cut goes to the start of the character it falls into
+  int cut = start + LongLineShownLimit;
+  while (cut > start && (int(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, cut)) & 0xC0) == 0x80)
+    --cut;
+  return cut;
+}
+
+void TSynLexerAdapter::PrepareEditor(QsciScintilla *editor) {
+  editor->SendScintilla(QsciScintillaBase::SCI_STYLESETVISIBLE, CutStyle, 0L);
+}
+
+void TSynLexerAdapter::EnsureCutStyleHidden() {
+  QsciScintilla *ed = editor();
+  if (!ed || ed->SendScintilla(QsciScintillaBase::SCI_STYLEGETVISIBLE, CutStyle) == 0 || FFixPending)
+    return;
+  // Styling runs inside a paint; changing a style there would pull the view's styles away
+  // under it, so the change waits for the paint to end (and repaints).
+  FFixPending = true;
+  QTimer::singleShot(0, this, [this, guard = QPointer<QsciScintilla>(ed)] {
+    FFixPending = false;
+    if (guard && guard == editor())
+      PrepareEditor(guard);
+  });
 }
 
 const char *TSynLexerAdapter::language() const { return FLanguage.constData(); }
@@ -99,6 +132,16 @@ void TSynLexerAdapter::styleText(int start, int end) {
     for (const TSynToken &t : sink.Tokens) {
       std::fill(styles.begin() + t.StartPos, styles.begin() + std::min(t.EndPos, next), char(t.Style));
       delta += t.Fold;
+    }
+    int contentEnd = next;
+    while (contentEnd > lineStart && (text[contentEnd - 1] == '\n' || text[contentEnd - 1] == '\r'))
+      --contentEnd;
+    if (contentEnd - lineStart > LongLineShownLimit) {
+      int cut = lineStart + LongLineShownLimit;
+      while (cut > lineStart && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+      std::fill(styles.begin() + cut, styles.begin() + contentEnd, char(CutStyle));
+      EnsureCutStyleHidden();
     }
     int level = QsciScintillaBase::SC_FOLDLEVELBASE + depth;
     if (delta > 0)

@@ -2,6 +2,7 @@
 
 #include "ui/editor/gutterglyphs.h"
 #include "ui/editor/keymapping.h"
+#include "ui/editor/synlexeradapter.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -298,11 +299,124 @@ bool TSyntaxMemo::event(QEvent *e) {
   return QsciScintilla::event(e);
 }
 
+void TSyntaxMemo::copy() {
+  if (!HasSelection() && CopyWithoutSelection && CopyWithoutSelection())
+    return;
+  QsciScintilla::copy();
+}
+
+bool TSyntaxMemo::HiddenTextIn(int start, int end) const {
+  if (end <= start || !qobject_cast<TSynLexerAdapter *>(lexer()))
+    return false;
+  auto *self = const_cast<TSyntaxMemo *>(this);
+  const int last = LineOfPosition(end);
+  for (int line = LineOfPosition(start); line <= last; ++line) {
+    const int cut = TSynLexerAdapter::CutPosition(self, line);
+    if (cut >= 0 && cut < end && start < int(SendScintilla(Sci::SCI_GETLINEENDPOSITION, line)))
+      return true;
+  }
+  return false;
+}
+
+// The editor refuses to delete invisible text; the document itself does not.
+bool TSyntaxMemo::RemoveSelectionWithHiddenText() {
+  const int start = int(SendScintilla(Sci::SCI_GETSELECTIONSTART));
+  const int end = int(SendScintilla(Sci::SCI_GETSELECTIONEND));
+  if (isReadOnly() || !HiddenTextIn(start, end))
+    return false;
+  SendScintilla(Sci::SCI_DELETERANGE, start, end - start);
+  SendScintilla(Sci::SCI_SETEMPTYSELECTION, start);
+  return true;
+}
+
+void TSyntaxMemo::cut() {
+  if (!HiddenTextIn(int(SendScintilla(Sci::SCI_GETSELECTIONSTART)), int(SendScintilla(Sci::SCI_GETSELECTIONEND))) ||
+      isReadOnly()) {
+    QsciScintilla::cut();
+    return;
+  }
+  QsciScintilla::copy();
+  RemoveSelectionWithHiddenText();
+}
+
+void TSyntaxMemo::paste() {
+  beginUndoAction();
+  RemoveSelectionWithHiddenText();
+  QsciScintilla::paste();
+  endUndoAction();
+}
+
+void TSyntaxMemo::removeSelectedText() {
+  if (!RemoveSelectionWithHiddenText())
+    QsciScintilla::removeSelectedText();
+}
+
+void TSyntaxMemo::replaceSelectedText(const QString &text) {
+  beginUndoAction();
+  RemoveSelectionWithHiddenText();
+  QsciScintilla::replaceSelectedText(text);
+  endUndoAction();
+}
+
+bool TSyntaxMemo::EditAroundHiddenText(QKeyEvent *e) {
+  if (isReadOnly())
+    return false;
+  const bool erase = e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete;
+  if (erase && e->modifiers() != Qt::NoModifier && e->modifiers() != Qt::ShiftModifier)
+    return false;
+  int start = int(SendScintilla(Sci::SCI_GETSELECTIONSTART));
+  int end = int(SendScintilla(Sci::SCI_GETSELECTIONEND));
+  if (start == end) {
+    if (e->key() == Qt::Key_Backspace)
+      start = int(SendScintilla(Sci::SCI_POSITIONBEFORE, start));
+    else if (e->key() == Qt::Key_Delete)
+      end = int(SendScintilla(Sci::SCI_POSITIONAFTER, end));
+    if (start == end || !HiddenTextIn(start, end))
+      return false;
+    SendScintilla(Sci::SCI_DELETERANGE, start, end - start);
+    SendScintilla(Sci::SCI_SETEMPTYSELECTION, start);
+    return true;
+  }
+  if (e->matches(QKeySequence::Cut)) {
+    if (!HiddenTextIn(start, end))
+      return false;
+    cut();
+    return true;
+  }
+  if (e->matches(QKeySequence::Paste)) {
+    if (!HiddenTextIn(start, end))
+      return false;
+    paste();
+    return true;
+  }
+  const bool typing = !e->text().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+                      (e->text().at(0).isPrint() || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab);
+  if (!(erase || typing) || !HiddenTextIn(start, end))
+    return false;
+  beginUndoAction();
+  RemoveSelectionWithHiddenText();
+  if (typing)
+    QsciScintilla::keyPressEvent(e);
+  endUndoAction();
+  return true;
+}
+
 void TSyntaxMemo::keyPressEvent(QKeyEvent *e) {
   // A command's key reaches the editor only when the command cannot run now (disabled); it
   // must not fall back to what the editor would do with it (Ctrl+L would cut the line).
   if (FKeyMapping && FKeyMapping->Reserves(ShortCutFromKeyEvent(e))) {
     e->accept();
+    return;
+  }
+  if (EditAroundHiddenText(e)) {
+    e->accept();
+    emit KeyHandled();
+    return;
+  }
+  // The editor ends a hint at any key, before it copies; the hint's value is taken first.
+  if (e->matches(QKeySequence::Copy) && !HasSelection() && CopyWithoutSelection && CopyWithoutSelection()) {
+    e->accept();
+    emit KeyHandled();
     return;
   }
   const bool synced = PrepareSyncEdit(e);

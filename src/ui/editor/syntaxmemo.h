@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
+
 class TSyntKeyMapping;
 
 class TSyntaxMemo : public QsciScintilla {
@@ -76,6 +78,17 @@ public:
   // shortcut instead of being taken by the editor's own key bindings.
   void SetKeyMapping(TSyntKeyMapping *mapping);
   TSyntKeyMapping *KeyMapping() const;
+  // Copy (the command or its key) with nothing selected asks this first; true when it copied.
+  std::function<bool()> CopyWithoutSelection;
+  void copy() override;
+  // The hidden end of a very long line (see TSynLexerAdapter) is text like any other for
+  // deleting, cutting and typing over, although the editor itself takes it for protected.
+  void cut() override;
+  void paste() override;
+  void removeSelectedText() override;
+  void replaceSelectedText(const QString &text) override;
+  // Whether [start, end) holds a hidden part of a line.
+  bool HiddenTextIn(int start, int end) const;
 
   // options without an effect of their own in this editor are kept so they read back as applied
   QVariantMap &StoredOptions() { return FStoredOptions; }
@@ -99,6 +112,8 @@ protected:
 private:
   void OnDwellStart(int position, int x, int y);
   bool PrepareSyncEdit(QKeyEvent *e);
+  bool EditAroundHiddenText(QKeyEvent *e);
+  bool RemoveSelectionWithHiddenText();
   int FBookmarkHandles[10];
   const TSyntAnalyzer *FAnalyzer = nullptr;
   TSyntAnalysis FAnalysis;

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -102,6 +103,8 @@ void TfrmViewScripts::HandleSourceNotification(TSourceManager* manager, TDebugge
             frame->TitleName = pageCaption(source->Name());
             l->addWidget(frame);
             frame->SetTokenHintHandler([frame](int token) { return ScriptTextGetTokenHint(frame, token); });
+            frame->SetValueHandler([] { return SourceManager && SourceManager->InBreak() && !SourceManager->Evaluating(); },
+                                   &TfrmViewScripts::EvaluateWholeValue);
             frame->ScriptText->SetHintDelay(DebuggerOptions().ToolTipDelay);
         }
         const QSignalBlocker block(SrcEditPageControl);
@@ -241,16 +244,43 @@ QString TfrmViewScripts::ScriptTextGetTokenHint(TECSyntaxMemoFrame* frame, int t
         return QString();
     const QString expression = frame->ScriptText->hasSelectedText() ? frame->ScriptText->selectedText()
                                                                     : frame->BuildExpression(tokenIndex);
-    return EvaluateHintText(expression);
+    QString value;
+    // the evaluation runs the event loop, where the source and its frame may be closed
+    const QPointer<TECSyntaxMemoFrame> alive(frame);
+    const QString hint = EvaluateHintText(expression, &value);
+    if (!alive)
+        return QString();
+    if (!hint.isEmpty())
+        frame->SetHintValue(value);
+    return hint;
 }
 
-QString TfrmViewScripts::EvaluateHintText(const QString& expression)
+QString TfrmViewScripts::EvaluateHintText(const QString& expression, QString* value)
 {
     if (!SourceManager || !SourceManager->InBreak() || expression.trimmed().isEmpty())
         return QString();
     IkyEvalResultPtr result;
     const TDebuggerEnvOptions& o = DebuggerOptions();
     SourceManager->Evaluate(expression, o.EvaluateTimeOut, result, o.AllowSideEffects);
+    const QString whole = FormatResultText(result.get());
+    if (value)
+        *value = whole;
     // A huge value would make a hint as wide as the value and freeze the window drawing it.
-    return CutForDisplay(expression + QStringLiteral("=") + FormatResultText(result.get()));
+    return CutForDisplay(expression + QStringLiteral("=") + whole);
+}
+
+std::optional<QString> TfrmViewScripts::EvaluateWholeValue(const QString& expression)
+{
+    // one evaluation at a time, as for hints
+    if (!SourceManager || !SourceManager->InBreak() || SourceManager->Evaluating() || expression.trimmed().isEmpty())
+        return std::nullopt;
+    IkyEvalResultPtr result;
+    const TDebuggerEnvOptions& o = DebuggerOptions();
+    // a time-out or a lost host copies nothing rather than a part or an error text
+    if (!SourceManager->Evaluate(expression, o.EvaluateTimeOut, result, o.AllowSideEffects) || !result)
+        return std::nullopt;
+    // a host that went away meanwhile leaves the reason in place of the value
+    if (!SourceManager->InBreak())
+        return std::nullopt;
+    return FormatResultText(result.get());
 }

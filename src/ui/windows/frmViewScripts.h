@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QTabWidget;
 class QMenu;
 class QAction;
@@ -30,8 +32,11 @@ public:
     QAction* HideSource;
     QAction* CopyFullFileName1;
 
-    // Text of the value hint for an expression at the mouse, empty for none.
-    static QString EvaluateHintText(const QString& expression);
+    // Text of the value hint for an expression at the mouse, empty for none; `value` gets the
+    // whole value that the hint may show cut.
+    static QString EvaluateHintText(const QString& expression, QString* value = nullptr);
+    // The whole value of an expression, evaluated again for copying; nothing outside a break.
+    static std::optional<QString> EvaluateWholeValue(const QString& expression);
     // The value hint for the token under the mouse: only in break, only over script, only while
     // the tooltip option is on; long values are cut.
     static QString ScriptTextGetTokenHint(TECSyntaxMemoFrame* frame, int tokenIndex);

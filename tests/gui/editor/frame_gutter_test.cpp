@@ -171,7 +171,7 @@ TEST_F(FrameFixture, ContextMenuItemsInOrder) {
   for (QAction *a : Frame->EditorPopupMenu->actions())
     captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
   const QStringList expected = {"Enable BreakPoint", "Breakpoint Properties...", "-", "Toggle Breakpoint", "Run to cursor",
-                                "AddSourceWatch", "Evaluate", "-", "View Code Explorer", "-", "Skip error", "Add to dictoinary", "-",
+                                "AddSourceWatch", "Evaluate", "Copy Value", "-", "View Code Explorer", "-", "Skip error", "Add to dictoinary", "-",
                                 "&Copy", "Cu&t", "&Paste", "&Clear", "-", "&Undo", "&Redo", "-", "&Indent", "&Unindent", "-",
                                 "Toggle bookmarks", "Goto bookmarks", "-", "Syntax Schema..."};
   EXPECT_EQ(captions, expected);

@@ -389,8 +389,14 @@ TEST_F(CommandsTest, EveryCommandInEveryState)
     focusEditor(5);
     run("ToggleBreakPointAction");
     ASSERT_EQ(SourceManager->BreakPoints()->Count(), 1);
-    EXPECT_TRUE(activeFrame()->GutterGlyphs(5).contains(ggBreakPointEnabled) ||
-                activeFrame()->GutterGlyphs(5).contains(ggExecOnBreakPoint));
+    // The mark follows the engine's answer to the new breakpoint.
+    EXPECT_TRUE(waitFor([&] {
+        return activeFrame()->GutterGlyphs(5).contains(ggBreakPointEnabled) ||
+               activeFrame()->GutterGlyphs(5).contains(ggExecOnBreakPoint);
+    })) << "glyphs on line 5: " << [&] {
+        const QList<int> glyphs = activeFrame()->GutterGlyphs(5);
+        return ::testing::PrintToString(std::vector<int>(glyphs.begin(), glyphs.end()));
+    }();
     run("Run");
     EXPECT_FALSE(action("CauseBreak")->isChecked()) << "resuming clears Break at Next Statement";
     ASSERT_TRUE(waitFor([&] { return pausedAt(5); })) << "Run did not reach the breakpoint";
