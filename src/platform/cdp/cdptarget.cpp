@@ -116,8 +116,10 @@ void CdpTarget::dispatch(const QString& method, const QJsonObject& p)
     } else if (method == QLatin1String("Runtime.executionContextDestroyed")) {
         // A Node.js process whose script ended waits for its debugger to go before it
         // exits; letting go of it ends the process, and with it the application.
-        if (--contexts_ <= 0)
+        if (--contexts_ <= 0) {
+            scriptEnded = true;
             session_->close();
+        }
     } else if (method == QLatin1String("Inspector.detached")) {
         session_->close();
     }
@@ -164,6 +166,8 @@ void CdpTarget::onPaused(const QJsonObject& p)
             pauseHitOurBreakpoint = pauseHitOurBreakpoint || ours == hits[i].toString();
     }
     if (!announced_) {
+        if (!firstStatementSought_ && seekFirstStatement())
+            return;
         // The first statement of a process that waited for us: the debugger hears of the
         // application now, and stays here only when it asked for a break meanwhile.
         announce();
@@ -196,6 +200,55 @@ void CdpTarget::onPaused(const QJsonObject& p)
     }
     hiddenSteps_ = 0;
     deliverBreak();
+}
+
+bool CdpTarget::seekFirstStatement()
+{
+    // An ES module waits at its very first character, which may be a comment or an import,
+    // not at a statement; the first statement is one step of ours away. A script waits at
+    // its first statement already.
+    firstStatementSought_ = true;
+    if (callFrames.isEmpty())
+        return false;
+    const QJsonObject at = callFrames.first().toObject().value(QStringLiteral("location")).toObject();
+    const QString scriptId = at.value(QStringLiteral("scriptId")).toString();
+    const CdpScript* s = script(scriptId);
+    if (!s || !s->shown)
+        return false;
+    const int line = at.value(QStringLiteral("lineNumber")).toInt(-1);
+    const int column = at.value(QStringLiteral("columnNumber")).toInt(0);
+    if (line < 0)
+        return false;
+    const CdpResult r = session_->call(
+        QStringLiteral("Debugger.getPossibleBreakpoints"),
+        { { "start", QJsonObject { { "scriptId", scriptId }, { "lineNumber", line }, { "columnNumber", column } } },
+          { "restrictToFunction", true } });
+    if (!r.ok())
+        return false;
+    const QJsonArray list = r.result.value(QStringLiteral("locations")).toArray();
+    if (list.isEmpty())
+        return false;
+    const QJsonObject first = list.first().toObject();
+    if (first.value(QStringLiteral("scriptId")).toString() != scriptId)
+        return false;
+    const int firstLine = first.value(QStringLiteral("lineNumber")).toInt(-1);
+    const int firstColumn = first.value(QStringLiteral("columnNumber")).toInt(0);
+    // Only forward, and only when the statement is on a later line: the same line is what
+    // the user sees as the first statement anyway.
+    if (firstLine <= line)
+        return false;
+    const CdpResult moved = session_->call(
+        QStringLiteral("Debugger.continueToLocation"),
+        { { "location", QJsonObject { { "scriptId", scriptId }, { "lineNumber", firstLine }, { "columnNumber", firstColumn } } },
+          { "targetCallFrames", "any" } });
+    if (!moved.ok())
+        return false;
+    if (paused) {
+        paused = false;
+        ++generation;
+        callFrames = {};
+    }
+    return true;
 }
 
 void CdpTarget::deliverBreak()

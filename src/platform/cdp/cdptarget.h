@@ -44,6 +44,9 @@ public:
     ComPtr<IApplicationDebugger> debugger;
     CdpApplication* application = nullptr;
     std::function<void()> onClosed;
+    // The debuggee's last context ended (its script ran to its end), as opposed to a
+    // connection that was lost.
+    bool scriptEnded = false;
 
     // Scripts the user sees, in the order they were parsed.
     QList<QString> scriptOrder;
@@ -96,6 +99,7 @@ private:
     void onPaused(const QJsonObject& p);
     void deliverBreak();
     void announce();
+    bool seekFirstStatement();
 
     std::shared_ptr<CdpSession> session_;
     std::function<void()> onReady_;
@@ -104,6 +108,7 @@ private:
     bool breakRequested_ = false;   // CauseBreak before or while the debuggee announced itself
     bool stepping_ = false;         // the last resume was a step
     bool pauseAsked_ = false;       // Debugger.pause sent since the last resume
+    bool firstStatementSought_ = false;
     int contexts_ = 0;
     int hiddenSteps_ = 0;
     static constexpr int kMaxHiddenSteps = 1000;
