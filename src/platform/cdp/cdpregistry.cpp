@@ -101,6 +101,7 @@ void CdpRegistry::discover()
                     }, false);
                 });
                 auto target = std::make_shared<CdpTarget>(session);
+                target->isNode = true;
                 QString title = t.value(QStringLiteral("title")).toString().left(1024);
                 // Node.js names its target after the script as it was started.
                 if (QFileInfo(title).isAbsolute())
@@ -332,6 +333,7 @@ void NodeLaunch::connectTo(const QUrl& url)
         }, true);
     });
     target_ = std::make_shared<CdpTarget>(session);
+    target_->isNode = true;
 }
 
 } // namespace orval::platform::cdp

@@ -64,7 +64,13 @@ void CdpTarget::start(std::function<void()> onReady, bool waitsAtStart)
             f();
         }
     };
-    session_->call(QStringLiteral("Runtime.enable"));
+    if (isNode) {
+        // Sent when the script has run to its end and the process waits for its debuggers
+        // to let go.
+        session_->call(QStringLiteral("NodeRuntime.notifyWhenWaitingForDisconnect"), { { "enabled", true } });
+    } else {
+        session_->call(QStringLiteral("Runtime.enable"));
+    }
     session_->call(QStringLiteral("Debugger.enable"));
     session_->call(QStringLiteral("Debugger.setPauseOnExceptions"), { { "state", "none" } });
     if (!waitsAtStart) {
@@ -120,6 +126,9 @@ void CdpTarget::dispatch(const QString& method, const QJsonObject& p)
             scriptEnded = true;
             session_->close();
         }
+    } else if (method == QLatin1String("NodeRuntime.waitingForDisconnect")) {
+        scriptEnded = true;
+        session_->close();
     } else if (method == QLatin1String("Inspector.detached")) {
         session_->close();
     }

@@ -40,6 +40,9 @@ public:
     void start(std::function<void()> onReady, bool waitsAtStart);
 
     QString name;
+    // A Node.js process: it tells the end of its script in its own domain, so the runtime's
+    // events (one per console call, a flood for a script that logs in a loop) stay off.
+    bool isNode = false;
     // The debugger's sink, while one is connected.
     ComPtr<IApplicationDebugger> debugger;
     CdpApplication* application = nullptr;
