@@ -2,6 +2,7 @@
 
 #include "shell/AboutBox.h"
 #include "shell/DebuggerOptForm.h"
+#include "shell/InspectorOptForm.h"
 #include "engine/CustomUnit.h"
 #include "engine/DebuggerHub.h"
 #include "engine/DebugManager.h"
@@ -101,6 +102,7 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     ActivateProjectHook = [this](TScriptProject* project, TCustomUnit* unit) { AttachAndShowUnit(project, unit); };
     BringApplicationToFrontHook = [this] { raise(); activateWindow(); };
     RegisterDebuggerOptionPage();
+    RegisterInspectorOptionPage();
 }
 
 TfrmOrvaler::~TfrmOrvaler()

@@ -2,7 +2,7 @@
 #include "engine/EngineSeams.h"
 #include "model/DebuggerOptions.h"
 #include "model/SourceManager.h"
-#include "platform/cdp/cdpregistry.h"
+#include "shell/InspectorOptForm.h"
 #include "shell/frmOrvaler.h"
 #include "ui/dialogs/frmErrorCreateMDM.h"
 #include "ui/shared/ShareResourceDataModule.h"
@@ -79,9 +79,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zavavo Duzuva Zuzadude by Pelcora"));
     CreateDebuggerHub();
     CreateSourceManager();
-    // Node.js scripts started with their inspector on its default port are listed among
-    // the running scripts.
-    orval::platform::cdp::CdpRegistry::instance().setEndpoints({QStringLiteral("127.0.0.1:9229")});
+    // Node.js scripts started with their inspector at one of the user's endpoints are listed
+    // among the running scripts.
+    ApplyInspectorEndpoints();
     TFrameSourceEditor::Install();
     ShowCreateMDMErrorHook = [] {
         TfrmErrorCreateMDM dialog;
