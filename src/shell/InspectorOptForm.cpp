@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHostAddress>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -143,7 +144,8 @@ TInspectorOptForm::TInspectorOptForm(QWidget* parent) : TOptionPage(parent)
     layout->addWidget(EndpointGrpBox);
 
     connect(AddEndpointBtn, &QPushButton::clicked, this, &TInspectorOptForm::AddEndpointBtnClick);
-    connect(EndpointEdit, &QLineEdit::returnPressed, this, &TInspectorOptForm::AddEndpointBtnClick);
+    // Enter in the box adds the entry; it must not also press the dialog's Ok.
+    EndpointEdit->installEventFilter(this);
     connect(RemoveEndpointBtn, &QPushButton::clicked, this, &TInspectorOptForm::RemoveEndpointBtnClick);
     connect(DefaultEndpointsBtn, &QPushButton::clicked, this, &TInspectorOptForm::DefaultEndpointsBtnClick);
     connect(EndpointList, &QListWidget::currentRowChanged, this, &TInspectorOptForm::UpdateButtons);
@@ -152,6 +154,19 @@ TInspectorOptForm::TInspectorOptForm(QWidget* parent) : TOptionPage(parent)
         UpdateButtons();
     });
     UpdateButtons();
+}
+
+bool TInspectorOptForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EndpointEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (!EndpointEdit->text().trimmed().isEmpty())
+                AddEndpointBtnClick();
+            return true;
+        }
+    }
+    return TOptionPage::eventFilter(watched, event);
 }
 
 QStringList TInspectorOptForm::Entries() const

@@ -29,6 +29,7 @@ class TInspectorOptForm : public TOptionPage {
 public:
     explicit TInspectorOptForm(QWidget* parent = nullptr);
     void Apply() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QGroupBox* EndpointGrpBox;
     QListWidget* EndpointList;

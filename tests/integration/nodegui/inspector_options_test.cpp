@@ -138,6 +138,18 @@ TEST_F(InspectorOptionsTest, EntriesAreCheckedStoredAndUsedAtOnce)
         EXPECT_TRUE(page->LoopbackNoteLbl->text().contains(QStringLiteral("10.1.2.3:9232")))
             << page->LoopbackNoteLbl->text().toStdString();
         EXPECT_FALSE(page->LoopbackNoteLbl->text().contains(QStringLiteral("[::1]")));
+        // Enter in the box adds the entry, or says what is wrong with it; the dialog stays.
+        page->EndpointEdit->setFocus();
+        QTest::keyClicks(page->EndpointEdit, QStringLiteral("127.0.0.1:99999"));
+        QTest::keyClick(page->EndpointEdit, Qt::Key_Return);
+        EXPECT_TRUE(page->EndpointErrorLbl->isVisibleTo(page));
+        EXPECT_TRUE(page->window()->isVisible()) << "Enter closed the dialog";
+        page->EndpointEdit->clear();
+        QTest::keyClicks(page->EndpointEdit, QStringLiteral("127.0.0.1:9233"));
+        QTest::keyClick(page->EndpointEdit, Qt::Key_Return);
+        EXPECT_EQ(listed(page).last(), QStringLiteral("127.0.0.1:9233"));
+        EXPECT_TRUE(page->window()->isVisible()) << "Enter closed the dialog";
+        delete page->EndpointList->takeItem(page->EndpointList->count() - 1);
         // The Chromium port goes.
         page->EndpointList->setCurrentRow(1);
         QTest::mouseClick(page->RemoveEndpointBtn, Qt::LeftButton);
