@@ -23,6 +23,9 @@ const int kMaxLineLength = 4096;
 // Output is shown in batches: a script that writes in many small pieces costs one update
 // of the memo per batch, not one per piece, and the user's input is served in between.
 const int kBatchMs = 30;
+// What one batch shows at most; the rest waits for the next turn, so a flood costs the event
+// loop one batch at a time.
+const qsizetype kMaxBatchChars = 64 * 1024;
 // Marks text of an error stream in the memo's character formats.
 const int kErrorProperty = QTextFormat::UserProperty + 1;
 }
@@ -67,8 +70,7 @@ TfrmOutput::TfrmOutput(QWidget* parent) : QWidget(parent)
 
     flushTimer_ = new QTimer(this);
     flushTimer_->setSingleShot(true);
-    flushTimer_->setInterval(kBatchMs);
-    connect(flushTimer_, &QTimer::timeout, this, &TfrmOutput::FlushOutput);
+    connect(flushTimer_, &QTimer::timeout, this, [this] { showBatch(kMaxBatchChars); });
 }
 
 TfrmOutput::~TfrmOutput()
@@ -214,10 +216,15 @@ void TfrmOutput::append(const QString& text, bool error)
             pending_.removeFirst();
     }
     if (!flushTimer_->isActive())
-        flushTimer_->start();
+        flushTimer_->start(kBatchMs);
 }
 
 void TfrmOutput::FlushOutput()
+{
+    showBatch(-1);
+}
+
+void TfrmOutput::showBatch(qsizetype maxChars)
 {
     flushTimer_->stop();
     if (droppedChars_ > 0) {
@@ -227,10 +234,21 @@ void TfrmOutput::FlushOutput()
                    .arg(dropped),
                false);
     }
-    const QList<Chunk> chunks = std::exchange(pending_, {});
-    pendingChars_ = 0;
-    for (const Chunk& chunk : chunks)
-        insert(chunk.text, chunk.error);
+    qsizetype budget = maxChars < 0 ? pendingChars_ : maxChars;
+    while (!pending_.isEmpty() && budget > 0) {
+        Chunk& first = pending_.first();
+        const qsizetype n = std::min(first.text.size(), budget);
+        const Chunk part{first.text.left(n), first.error};
+        first.text.remove(0, n);
+        if (first.text.isEmpty())
+            pending_.removeFirst();
+        pendingChars_ -= n;
+        budget -= n;
+        insert(part.text, part.error);
+    }
+    // A backlog goes on at the next turn of the event loop, after what else waits there.
+    if (!pending_.isEmpty())
+        flushTimer_->start(0);
 }
 
 void TfrmOutput::insert(const QString& text, bool error)

@@ -62,6 +62,8 @@ private:
     };
     void append(const QString& text, bool error = false);
     void insert(const QString& text, bool error);
+    // Shows at most `maxChars` of the waiting output (all of it when negative).
+    void showBatch(qsizetype maxChars);
     void sendInput();
     void finished(Run* run, int exitCode, bool crashed);
     Run* runById(int id) const;
