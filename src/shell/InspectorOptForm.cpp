@@ -193,11 +193,16 @@ void TInspectorOptForm::UpdateButtons()
     for (const QString& entry : Entries())
         if (!isLoopback(entry))
             remote << entry;
-    LoopbackNoteLbl->setText(remote.isEmpty()
-                                 ? QStringLiteral("Only this computer is asked.")
-                                 : QStringLiteral("Also asked beyond this computer: %1. A process there runs whatever "
-                                                  "its debugger sends.")
-                                       .arg(remote.join(QStringLiteral(", "))));
+    QString note = remote.isEmpty() ? QStringLiteral("Only this computer is asked.")
+                                    : QStringLiteral("Also asked beyond this computer: %1. A process there runs "
+                                                     "whatever its debugger sends.")
+                                          .arg(remote.join(QStringLiteral(", ")));
+    // The variable wins over the list (tests and tools set it); a user who changes the list
+    // would otherwise wonder why nothing changes.
+    if (qEnvironmentVariableIsSet("ORVAL_CDP_ENDPOINTS"))
+        note += QStringLiteral(" ORVAL_CDP_ENDPOINTS is set: its addresses (%1) are asked instead.")
+                    .arg(qEnvironmentVariable("ORVAL_CDP_ENDPOINTS"));
+    LoopbackNoteLbl->setText(note);
 }
 
 void TInspectorOptForm::AddEndpointBtnClick()

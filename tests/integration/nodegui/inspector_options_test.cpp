@@ -177,6 +177,15 @@ TEST_F(InspectorOptionsTest, EntriesAreCheckedStoredAndUsedAtOnce)
     });
     EXPECT_TRUE(CdpRegistry::instance().endpoints().isEmpty());
     EXPECT_TRUE(InspectorEndpoints().isEmpty());
+
+    // The environment's list wins, and the page says so.
+    qputenv("ORVAL_CDP_ENDPOINTS", "127.0.0.1:9300");
+    withOptionsDialog([&](TInspectorOptForm* page) {
+        EXPECT_TRUE(page->LoopbackNoteLbl->text().contains(QStringLiteral("ORVAL_CDP_ENDPOINTS is set")))
+            << page->LoopbackNoteLbl->text().toStdString();
+        EXPECT_TRUE(page->LoopbackNoteLbl->text().contains(QStringLiteral("127.0.0.1:9300")));
+    }, "CancelButton");
+    qunsetenv("ORVAL_CDP_ENDPOINTS");
 }
 
 TEST_F(InspectorOptionsTest, ANewEndpointShowsItsScriptInRunningScripts)
