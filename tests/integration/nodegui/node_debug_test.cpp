@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTest>
@@ -212,6 +213,28 @@ TEST_F(NodeDebugTest, ScriptThatPrintsWithoutEndStaysBoundedAndCanBeStopped)
     EXPECT_LE(SourceManager->ExecLine(), 7);
     window->action("StopDebug")->trigger();
     EXPECT_LE(memo->document()->blockCount(), 10000);
+}
+
+TEST_F(NodeDebugTest, TheInputLineFeedsTheScript)
+{
+    const QString path = writeScript(QStringLiteral("ask.cjs"),
+                                     QStringLiteral("process.stdout.write('name? ');\n"
+                                                    "process.stdin.once('data', (d) => {\n"
+                                                    "  console.log('hi <' + d.toString().trim() + '>');\n"
+                                                    "  process.exit(4);\n"
+                                                    "});\n"));
+    openFile(path);
+    ASSERT_TRUE(waitFor([] { return SourceManager->InBreak() && SourceManager->ExecLine() >= 0; }));
+    press(Qt::Key_F9);
+    // The prompt has no line break; it shows all the same.
+    ASSERT_TRUE(waitFor([&] { return output().contains(QStringLiteral("name? ")); })) << output().toStdString();
+    QLineEdit* input = run->OutputForm()->InputEdit;
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("Ada"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return output().contains(QStringLiteral("ask.cjs ended with exit code 4")); }))
+        << output().toStdString();
+    EXPECT_TRUE(output().contains(QStringLiteral("hi <Ada>"))) << output().toStdString();
 }
 
 } // namespace
