@@ -202,7 +202,17 @@ void CdpTarget::onPaused(const QJsonObject& p)
         ++hiddenSteps_;
         const bool asked = pauseAsked_ || breakRequested_;
         const bool step = stepping_;
-        resume(BREAKRESUMEACTION_STEP_INTO);
+        // A requested break inside the runtime's own code that a script called (console.log,
+        // say) returns to that script by stepping out: stepping in would walk through every
+        // statement of the runtime's code first, hundreds of round trips. A step of the user's
+        // steps in, so that a callback of the script that the runtime calls is reached.
+        bool callerShown = false;
+        for (qsizetype i = 1; i < callFrames.size() && !callerShown; ++i) {
+            const CdpScript* below = script(callFrames[i].toObject().value(QStringLiteral("location")).toObject()
+                                                .value(QStringLiteral("scriptId")).toString());
+            callerShown = below && below->shown;
+        }
+        resume(asked && !step && callerShown ? BREAKRESUMEACTION_STEP_OUT : BREAKRESUMEACTION_STEP_INTO);
         pauseAsked_ = asked;
         stepping_ = step;
         return;

@@ -209,7 +209,8 @@ TEST_F(NodeDebugTest, ScriptThatPrintsWithoutEndStaysBoundedAndCanBeStopped)
     // The window still answers: Break stops the script inside its loop.
     window->action("CauseBreak")->trigger();
     ASSERT_TRUE(waitFor([] { return SourceManager->InBreak() && SourceManager->ExecLine() >= 2; }))
-        << "Break did not stop the printing script";
+        << "Break did not stop the printing script: in break " << SourceManager->InBreak() << ", line "
+        << SourceManager->ExecLine() << ", " << window->StatusStateText().toStdString();
     EXPECT_LE(SourceManager->ExecLine(), 7);
     window->action("StopDebug")->trigger();
     EXPECT_LE(memo->document()->blockCount(), 10000);
