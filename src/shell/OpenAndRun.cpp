@@ -421,8 +421,6 @@ bool TOpenAndRun::StartNodeScript(const QString& path, QString& error)
         error = QStringLiteral("Node.js (\"%1\") is not installed.").arg(node);
         return false;
     }
-    // The launch reports its own failures (no inspector in time, the process ended first) only
-    // through its state: watch it until the script stands at its first statement or failed.
     std::shared_ptr<NodeLaunch> launch = CdpRegistry::instance().launchNode(path);
     // The script's console is the Output panel, as for the console host; the launch reads
     // the streams itself (the inspector announces itself there) and hands the rest on. Its
