@@ -55,6 +55,12 @@ ComPtr<IkyEvalResult> EvaluateInFrame(IDebugStackFrame* frame, const QString& te
     if (!parsed)
         throw EEngineError(QStringLiteral("Can't parse expression"));
 
+    // A runtime that cannot be interrupted while it evaluates ends the evaluation itself
+    // when the caller stops waiting; otherwise it would keep the next request waiting.
+    ComPtr<IDebugExpressionTimeOut> bound;
+    if (SUCCEEDED(parsed->QueryInterface(IID_IDebugExpressionTimeOut, bound.putVoid())) && bound)
+        bound->SetTimeOut(DWORD(std::max(timeoutMs, 1)));
+
     ComPtr<TDebugExpressionCallBack> callBack(new TDebugExpressionCallBack(parsed.get()));
     OleCheck(parsed->Start(callBack.get()));
 

@@ -374,6 +374,14 @@ struct IDebugExpression : IUnknown {
     virtual HRESULT GetResultAsDebugProperty(HRESULT* phrResult, ComPtr<IDebugProperty>* ppdp) = 0;
 };
 
+// An evaluation whose runtime bounds it itself, because nothing sent to the runtime while
+// it evaluates can stop it: the debugger tells it how long it will wait, before Start.
+struct IDebugExpressionTimeOut : IUnknown {
+    using Base = IUnknown;
+    static constexpr IID iid = MakeGuid("{3E6F0B52-8A1D-4C7E-9B14-5D2A7C90E3F6}");
+    virtual HRESULT SetTimeOut(DWORD dwMilliseconds) = 0;
+};
+
 struct IDebugExpressionContext : IUnknown {
     using Base = IUnknown;
     static constexpr IID iid = MakeGuid("{D0682E35-B4F9-4DBF-A10A-0582308ECD0D}");
@@ -511,6 +519,7 @@ inline constexpr IID IID_IDebugProperty = IDebugProperty::iid;
 inline constexpr IID IID_IDebugExpressionCallBack = IDebugExpressionCallBack::iid;
 inline constexpr IID IID_IDebugExpression = IDebugExpression::iid;
 inline constexpr IID IID_IDebugExpressionContext = IDebugExpressionContext::iid;
+inline constexpr IID IID_IDebugExpressionTimeOut = IDebugExpressionTimeOut::iid;
 inline constexpr IID IID_IDebugStackFrame = IDebugStackFrame::iid;
 inline constexpr IID IID_IRemoteDebugApplicationThread = IRemoteDebugApplicationThread::iid;
 inline constexpr IID IID_IActiveScriptError = IActiveScriptError::iid;

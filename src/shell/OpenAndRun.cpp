@@ -420,14 +420,36 @@ bool TOpenAndRun::StartNodeScript(const QString& path, QString& error)
         error = QStringLiteral("Node.js (\"%1\") is not installed.").arg(node);
         return false;
     }
+    std::shared_ptr<NodeLaunch> launch = CdpRegistry::instance().launchNode(path);
+    // The script's console is the Output panel, as for the console host; the launch reads
+    // the streams itself (the inspector announces itself there) and hands the rest on. Its
+    // input line reaches the script too. The terminal is not offered: the debugger would
+    // not see the inspector's address there.
+    QPointer<TfrmOutput> panel = output_;
+    int run = 0;
+    if (panel) {
+        if (auto* dock = qobject_cast<QDockWidget*>(window_->dockPanel(QStringLiteral("OutputDockPanel"))))
+            window_->ShowDockPanel(dock);
+        run = panel->Adopt(&launch->process(), path);
+        launch->onOutput = [panel, run](const QByteArray& data, bool fromStderr) {
+            if (panel)
+                panel->Feed(run, data, fromStderr);
+        };
+    }
+    QPointer<TfrmOrvaler> window = window_;
+    launch->onFinished = [panel, run, window](int exitCode, bool crashed) {
+        if (panel)
+            panel->Ended(run, exitCode, crashed);
+        if (window)
+            window->ReportScriptExit(exitCode, crashed);
+    };
     // The launch reports its own failures (no inspector in time, the process ended first) only
     // through its state: watch it until the script stands at its first statement or failed.
-    std::shared_ptr<NodeLaunch> launch = CdpRegistry::instance().launchNode(path);
     auto* watch = new QTimer(this);
     watch->setInterval(100);
     QElapsedTimer started;
     started.start();
-    connect(watch, &QTimer::timeout, this, [this, launch, watch, path, started] {
+    connect(watch, &QTimer::timeout, this, [this, launch, watch, path, started, panel, run] {
         const bool settled = launch->failed() || launch->application() ||
                              started.elapsed() > NodeLaunch::kStartTimeoutMs + 5000;
         if (!settled)
@@ -436,13 +458,18 @@ bool TOpenAndRun::StartNodeScript(const QString& path, QString& error)
         watch->deleteLater();
         if (!launch->failed())
             return;
+        // A process that never started has no end to report.
+        if (panel && launch->process().state() == QProcess::NotRunning &&
+            launch->process().error() == QProcess::FailedToStart)
+            panel->Ended(run, -1, true);
         if (SourceManager)
             SourceManager->LaunchPending = false;
         messageBox(QMessageBox::Critical,
                    QStringLiteral("Can't start the script \"%1\".\n%2").arg(path, launch->error()), QMessageBox::Ok);
     });
     watch->start();
-    showStatus(QStringLiteral("Started \"%1\" in Node.js; its output goes to the debugger's standard output.").arg(path));
+    showStatus(panel ? QStringLiteral("Started \"%1\" in Node.js; its output goes to the Output panel.").arg(path)
+                     : QStringLiteral("Started \"%1\" in Node.js; its output goes to the debugger's standard output.").arg(path));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/AboutBox.h"
 #include "shell/DebuggerOptForm.h"
+#include "shell/InspectorOptForm.h"
 #include "engine/CustomUnit.h"
 #include "engine/DebuggerHub.h"
 #include "engine/DebugManager.h"
@@ -10,6 +11,7 @@
 #include "engine/ScriptProject.h"
 #include "model/DebuggerOptions.h"
 #include "model/SourceManager.h"
+#include "platform/cdp/cdpapplication.h"
 #include "platform/local/remoteapplication.h"
 #include "platform/platform.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
@@ -142,6 +144,7 @@ TfrmOrvaler::TfrmOrvaler(QWidget* parent) : QMainWindow(parent)
     ActivateProjectHook = [this](TScriptProject* project, TCustomUnit* unit) { AttachAndShowUnit(project, unit); };
     BringApplicationToFrontHook = [this] { raise(); activateWindow(); };
     RegisterDebuggerOptionPage();
+    RegisterInspectorOptionPage();
 }
 
 TfrmOrvaler::~TfrmOrvaler()
@@ -842,11 +845,24 @@ void TfrmOrvaler::ReportProjectEnded(TScriptProject* project)
         const ComPtr<IRemoteDebugApplication> app = project ? project->GetApplication() : ComPtr<IRemoteDebugApplication>();
         if (auto* remote = dynamic_cast<orval::platform::RemoteApplication*>(app.get()))
             code = remote->exitCode();
+        // A Node.js script that ran to its end: its process exits (and tells its exit code)
+        // only once the debugger has let go of it.
+        if (auto* cdp = dynamic_cast<orval::platform::cdp::CdpApplication*>(app.get()); cdp && cdp->target()->scriptEnded) {
+            statusMessage_->setText(QStringLiteral("script ended"));
+            return;
+        }
     } catch (const std::exception& e) {
         TraceException(QStringLiteral("TfrmOrvaler.ReportProjectEnded"), e);
     }
     statusMessage_->setText(code >= 0 ? QStringLiteral("script ended with exit code %1").arg(code)
                                       : QStringLiteral("host ended unexpectedly"));
+}
+
+void TfrmOrvaler::ReportScriptExit(int exitCode, bool crashed)
+{
+    if (statusMessage_ && statusMessage_->text() == QLatin1String("script ended"))
+        statusMessage_->setText(crashed ? QStringLiteral("host ended unexpectedly")
+                                        : QStringLiteral("script ended with exit code %1").arg(exitCode));
 }
 
 QString TfrmOrvaler::StatusStateText() const

@@ -59,6 +59,9 @@ public:
     // The status bar: what the debugger does now, and how the last debugged script ended.
     QString StatusStateText() const;
     QString StatusMessageText() const;
+    // A Node.js script the debugger started has exited: its exit code completes the message
+    // that its application ended, which comes first.
+    void ReportScriptExit(int exitCode, bool crashed);
     void ShowDockPanel(QDockWidget* panel);
     static void SetFormParentControl(QWidget* form, QWidget* panel);
 

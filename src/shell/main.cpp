@@ -6,6 +6,7 @@
 #include "shell/CrashHandler.h"
 #include "shell/Icons.h"
 #include "shell/ProjectLinks.h"
+#include "shell/InspectorOptForm.h"
 #include "shell/frmOrvaler.h"
 #include "ui/dialogs/frmErrorCreateMDM.h"
 #include "ui/shared/ShareResourceDataModule.h"
@@ -113,9 +114,9 @@ int main(int argc, char** argv)
     InstallCrashHandler(CrashReportDir(), ProgramVersion());
     CreateDebuggerHub();
     CreateSourceManager();
-    // Node.js scripts started with their inspector on its default port are listed among
-    // the running scripts.
-    orval::platform::cdp::CdpRegistry::instance().setEndpoints({QStringLiteral("127.0.0.1:9229")});
+    // Node.js scripts started with their inspector at one of the user's endpoints are listed
+    // among the running scripts.
+    ApplyInspectorEndpoints();
     TFrameSourceEditor::Install();
     ShowCreateMDMErrorHook = [] {
         TfrmErrorCreateMDM dialog;

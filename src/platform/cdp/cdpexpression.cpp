@@ -48,6 +48,15 @@ QString CdpExpression::SideEffectText(const QString& expression)
     return QStringLiteral("Assignments are not allowed in an evaluation without side effects");
 }
 
+HRESULT CdpExpression::SetTimeOut(DWORD dwMilliseconds)
+{
+    if (state_ != State::Idle)
+        return E_UNEXPECTED;
+    // The protocol's bound is a double of milliseconds; a zero would mean no bound at all.
+    boundMs_ = int(qBound<DWORD>(1, dwMilliseconds, DWORD(1) << 30));
+    return S_OK;
+}
+
 HRESULT CdpExpression::Start(IDebugExpressionCallBack* pdecb)
 {
     if (state_ == State::Running)
@@ -60,7 +69,7 @@ HRESULT CdpExpression::Start(IDebugExpressionCallBack* pdecb)
     callback_ = pdecb;
     target_->registerExpression(this);
     QJsonObject params { { "callFrameId", callFrameId_ }, { "expression", text_ }, { "silent", true },
-                         { "objectGroup", "orval" }, { "timeout", double(evaluationBound()) } };
+                         { "objectGroup", "orval" }, { "timeout", double(boundMs_ > 0 ? boundMs_ : evaluationBound()) } };
     if (flags_ & DEBUG_TEXT_NOSIDEEFFECTS)
         params.insert(QStringLiteral("throwOnSideEffect"), true);
     ComPtr<CdpExpression> self(this);

@@ -12,7 +12,7 @@
 
 namespace orval::platform::cdp {
 
-class CdpExpression : public ComObject<IDebugExpression> {
+class CdpExpression : public ComObject<IDebugExpression, IDebugExpressionTimeOut> {
 public:
     CdpExpression(std::shared_ptr<CdpTarget> target, QString callFrameId, QString text, DWORD flags);
     ~CdpExpression() override;
@@ -22,11 +22,13 @@ public:
     HRESULT QueryIsComplete() override;
     HRESULT GetResultAsString(HRESULT* phrResult, QString* pbstrResult) override;
     HRESULT GetResultAsDebugProperty(HRESULT* phrResult, ComPtr<IDebugProperty>* ppdp) override;
+    // The debugger's own bound for this evaluation; the default bound when never told.
+    HRESULT SetTimeOut(DWORD dwMilliseconds) override;
 
     void completeLocally(HRESULT hr, const QString& message);
 
-    // The bound the runtime puts on each evaluation; the debugger's default evaluation
-    // time-out.
+    // The bound the runtime puts on an evaluation the debugger did not give its own; the
+    // debugger's default evaluation time-out.
     static void setEvaluationBound(int ms);
     static int evaluationBound();
 
@@ -42,6 +44,7 @@ private:
     QString callFrameId_;
     QString text_;
     DWORD flags_;
+    int boundMs_ = -1;
     State state_ = State::Idle;
     ComPtr<IDebugExpressionCallBack> callback_;
     HRESULT resultHr_ = S_OK;

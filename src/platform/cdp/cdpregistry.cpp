@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace orval::platform::cdp {
 
@@ -102,6 +103,7 @@ void CdpRegistry::discover()
                 });
                 auto target = std::make_shared<CdpTarget>(session);
                 target->isPage = type == QLatin1String("page");
+                target->isNode = type == QLatin1String("node");
                 QString title = t.value(QStringLiteral("title")).toString().left(1024);
                 // Node.js names its target after the script as it was started.
                 if (QFileInfo(title).isAbsolute())
@@ -210,9 +212,14 @@ void NodeLaunch::start()
         if (e == QProcess::FailedToStart)
             fail(QStringLiteral("Can't start %1: %2").arg(process_.program(), process_.errorString()));
     });
-    QObject::connect(&process_, &QProcess::finished, this, [this] {
+    QObject::connect(&process_, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         readOutput(true);
         readOutput(false);
+        // A last line without its line break.
+        if (!forwardLine_.isEmpty())
+            emitOutput(std::exchange(forwardLine_, {}), true);
+        if (onFinished)
+            onFinished(exitCode, status == QProcess::CrashExit);
         if (!announced_ && !failed_)
             fail(QStringLiteral("Node.js ended before the script started"));
         if (target_)
@@ -258,26 +265,52 @@ void NodeLaunch::readOutput(bool fromStderr)
     }
 }
 
-void NodeLaunch::forward(const QByteArray& data, bool fromStderr)
+void NodeLaunch::emitOutput(const QByteArray& data, bool fromStderr)
 {
-    // What the script writes goes where a script host's output goes: to the debugger's
-    // own console. The inspector's notes about itself are left out.
-    if (!fromStderr) {
-        std::fwrite(data.constData(), 1, size_t(data.size()), stdout);
-        std::fflush(stdout);
+    if (data.isEmpty())
+        return;
+    if (onOutput) {
+        onOutput(data, fromStderr);
         return;
     }
+    std::FILE* to = fromStderr ? stderr : stdout;
+    std::fwrite(data.constData(), 1, size_t(data.size()), to);
+    std::fflush(to);
+}
+
+void NodeLaunch::forward(const QByteArray& data, bool fromStderr)
+{
+    // What the script writes goes where a script host's output goes; the inspector's notes
+    // about itself, which share the error stream, are left out.
+    if (!fromStderr) {
+        emitOutput(data, false);
+        return;
+    }
+    static const QByteArray notes[] = { "Debugger listening on ", "Debugger attached.", "For help, see: ",
+                                        "Waiting for the debugger to disconnect" };
     forwardLine_.append(data);
+    QByteArray out;
     qsizetype end;
     while ((end = forwardLine_.indexOf('\n')) >= 0 || forwardLine_.size() > 64 * 1024) {
         const qsizetype n = end >= 0 ? end + 1 : forwardLine_.size();
         const QByteArray line = forwardLine_.left(n);
         forwardLine_.remove(0, n);
-        if (line.startsWith("Debugger listening on ") || line.startsWith("Debugger attached.")
-            || line.startsWith("For help, see: ") || line.startsWith("Waiting for the debugger to disconnect"))
-            continue;
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        bool note = false;
+        for (const QByteArray& prefix : notes)
+            note = note || line.startsWith(prefix);
+        if (!note)
+            out.append(line);
     }
+    // The start of a line that cannot become one of the notes goes on at once, so that a
+    // prompt without a line break is seen before the script waits for its answer.
+    if (!forwardLine_.isEmpty()) {
+        bool mayBeNote = false;
+        for (const QByteArray& prefix : notes)
+            mayBeNote = mayBeNote || prefix.startsWith(forwardLine_) || forwardLine_.startsWith(prefix);
+        if (!mayBeNote)
+            out.append(std::exchange(forwardLine_, {}));
+    }
+    emitOutput(out, true);
 }
 
 void NodeLaunch::connectTo(const QUrl& url)
@@ -302,6 +335,7 @@ void NodeLaunch::connectTo(const QUrl& url)
         }, true);
     });
     target_ = std::make_shared<CdpTarget>(session);
+    target_->isNode = true;
 }
 
 } // namespace orval::platform::cdp

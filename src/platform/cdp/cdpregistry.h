@@ -29,6 +29,13 @@ public:
     // The application, once it stands at its first statement; null before and after.
     ComPtr<CdpApplication> application() const { return application_; }
 
+    // Where the script's output goes, without the inspector's notes about itself; unset,
+    // to the debugger's own standard output and error. Set right after the launch: nothing
+    // arrives before the event loop runs again.
+    std::function<void(const QByteArray& data, bool fromStderr)> onOutput;
+    // The process ended, after its last output was handed on.
+    std::function<void(int exitCode, bool crashed)> onFinished;
+
     static constexpr qsizetype kMaxOutput = 1 << 20;
     static constexpr int kStartTimeoutMs = 10000;
 
@@ -39,6 +46,7 @@ private:
     void fail(const QString& why);
     void connectTo(const QUrl& url);
     void forward(const QByteArray& data, bool fromStderr);
+    void emitOutput(const QByteArray& data, bool fromStderr);
 
     QString file_;
     QStringList arguments_;

@@ -64,7 +64,13 @@ void CdpTarget::wire()
             f();
         }
     };
-    session_->call(QStringLiteral("Runtime.enable"));
+    if (isNode) {
+        // Sent when the script has run to its end and the process waits for its debuggers
+        // to let go.
+        session_->call(QStringLiteral("NodeRuntime.notifyWhenWaitingForDisconnect"), { { "enabled", true } });
+    } else {
+        session_->call(QStringLiteral("Runtime.enable"));
+    }
     session_->call(QStringLiteral("Debugger.enable"));
     session_->call(QStringLiteral("Debugger.setPauseOnExceptions"), { { "state", "none" } });
     if (isPage) {
@@ -160,8 +166,10 @@ void CdpTarget::dispatch(const QString& method, const QJsonObject& p)
     } else if (method == QLatin1String("Runtime.executionContextDestroyed")) {
         // A Node.js process whose script ended waits for its debugger to go before it
         // exits; letting go of it ends the process, and with it the application.
-        if (--contexts_ <= 0 && closesWithLastContext)
+        if (--contexts_ <= 0 && closesWithLastContext) {
+            scriptEnded = true;
             session_->close();
+        }
     } else if (method == QLatin1String("Page.frameStartedLoading")) {
         if (loadingFrames_.size() < kMaxFrames)
             loadingFrames_.insert(p.value(QStringLiteral("frameId")).toString().left(256));
@@ -179,6 +187,9 @@ void CdpTarget::dispatch(const QString& method, const QJsonObject& p)
             leaveInstrumentation();
             announce();
         }
+    } else if (method == QLatin1String("NodeRuntime.waitingForDisconnect")) {
+        scriptEnded = true;
+        session_->close();
     } else if (method == QLatin1String("Inspector.detached")) {
         session_->close();
     }
@@ -301,6 +312,8 @@ void CdpTarget::onPaused(const QJsonObject& p)
             pauseHitOurBreakpoint = pauseHitOurBreakpoint || ours == hits[i].toString();
     }
     if (!announced_) {
+        if (!firstStatementSought_ && seekFirstStatement())
+            return;
         // The first statement of a process that waited for us: the debugger hears of the
         // application now, and stays here only when it asked for a break meanwhile.
         announce();
@@ -326,13 +339,72 @@ void CdpTarget::onPaused(const QJsonObject& p)
         ++hiddenSteps_;
         const bool asked = pauseAsked_ || breakRequested_;
         const bool step = stepping_;
-        resume(BREAKRESUMEACTION_STEP_INTO);
+        // A requested break inside the runtime's own code that a script called (console.log,
+        // say) returns to that script by stepping out: stepping in would walk through every
+        // statement of the runtime's code first, hundreds of round trips. A step of the user's
+        // steps in, so that a callback of the script that the runtime calls is reached.
+        bool callerShown = false;
+        for (qsizetype i = 1; i < callFrames.size() && !callerShown; ++i) {
+            const CdpScript* below = script(callFrames[i].toObject().value(QStringLiteral("location")).toObject()
+                                                .value(QStringLiteral("scriptId")).toString());
+            callerShown = below && below->shown;
+        }
+        resume(asked && !step && callerShown ? BREAKRESUMEACTION_STEP_OUT : BREAKRESUMEACTION_STEP_INTO);
         pauseAsked_ = asked;
         stepping_ = step;
         return;
     }
     hiddenSteps_ = 0;
     deliverBreak();
+}
+
+bool CdpTarget::seekFirstStatement()
+{
+    // An ES module waits at its very first character, which may be a comment or an import,
+    // not at a statement; the first statement is one step of ours away. A script waits at
+    // its first statement already.
+    firstStatementSought_ = true;
+    if (callFrames.isEmpty())
+        return false;
+    const QJsonObject at = callFrames.first().toObject().value(QStringLiteral("location")).toObject();
+    const QString scriptId = at.value(QStringLiteral("scriptId")).toString();
+    const CdpScript* s = script(scriptId);
+    if (!s || !s->shown)
+        return false;
+    const int line = at.value(QStringLiteral("lineNumber")).toInt(-1);
+    const int column = at.value(QStringLiteral("columnNumber")).toInt(0);
+    if (line < 0)
+        return false;
+    const CdpResult r = session_->call(
+        QStringLiteral("Debugger.getPossibleBreakpoints"),
+        { { "start", QJsonObject { { "scriptId", scriptId }, { "lineNumber", line }, { "columnNumber", column } } },
+          { "restrictToFunction", true } });
+    if (!r.ok())
+        return false;
+    const QJsonArray list = r.result.value(QStringLiteral("locations")).toArray();
+    if (list.isEmpty())
+        return false;
+    const QJsonObject first = list.first().toObject();
+    if (first.value(QStringLiteral("scriptId")).toString() != scriptId)
+        return false;
+    const int firstLine = first.value(QStringLiteral("lineNumber")).toInt(-1);
+    const int firstColumn = first.value(QStringLiteral("columnNumber")).toInt(0);
+    // Only forward, and only when the statement is on a later line: the same line is what
+    // the user sees as the first statement anyway.
+    if (firstLine <= line)
+        return false;
+    const CdpResult moved = session_->call(
+        QStringLiteral("Debugger.continueToLocation"),
+        { { "location", QJsonObject { { "scriptId", scriptId }, { "lineNumber", firstLine }, { "columnNumber", firstColumn } } },
+          { "targetCallFrames", "any" } });
+    if (!moved.ok())
+        return false;
+    if (paused) {
+        paused = false;
+        ++generation;
+        callFrames = {};
+    }
+    return true;
 }
 
 void CdpTarget::deliverBreak()

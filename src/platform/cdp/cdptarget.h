@@ -66,10 +66,16 @@ public:
     bool pageLoading = false;
 
     QString name;
+    // A Node.js process: it tells the end of its script in its own domain, so the runtime's
+    // events (one per console call, a flood for a script that logs in a loop) stay off.
+    bool isNode = false;
     // The debugger's sink, while one is connected.
     ComPtr<IApplicationDebugger> debugger;
     CdpApplication* application = nullptr;
     std::function<void()> onClosed;
+    // The debuggee's last context ended (its script ran to its end), as opposed to a
+    // connection that was lost.
+    bool scriptEnded = false;
 
     // Scripts the user sees, in the order they were parsed.
     QList<QString> scriptOrder;
@@ -132,6 +138,7 @@ private:
     void announce();
     bool addToPage(CdpScript& s);
     void leaveInstrumentation();
+    bool seekFirstStatement();
 
     std::shared_ptr<CdpSession> session_;
     std::function<void()> onReady_;
@@ -140,6 +147,7 @@ private:
     bool breakRequested_ = false;   // CauseBreak before or while the debuggee announced itself
     bool stepping_ = false;         // the last resume was a step
     bool pauseAsked_ = false;       // Debugger.pause sent since the last resume
+    bool firstStatementSought_ = false;
     int contexts_ = 0;
     int hiddenSteps_ = 0;
     // The "before any script runs" breakpoint of a page being opened.

@@ -127,12 +127,12 @@ protected:
         return path;
     }
 
-    void LaunchStopped(const QString& text = Script)
+    void LaunchStopped(const QString& text = Script, const QString& name = QStringLiteral("test.js"))
     {
         CreateDebugManager();
         ASSERT_NE(DebugManager, nullptr);
         BreakOnAdd = true;
-        Path = WriteScript(text);
+        Path = WriteScript(text, name);
         m_launch = CdpRegistry::instance().launchNode(Path);
         ASSERT_TRUE(WaitFor([&] { return !Stops.isEmpty() || m_launch->failed(); }))
             << m_launch->output().toStdString();
@@ -298,16 +298,14 @@ TEST_F(CdpEngine, EvaluationWithAndWithoutSideEffectsAndATimeOut)
     EXPECT_EQ(ValueOf(QStringLiteral("point.name")), QStringLiteral("\"p\""));
     EXPECT_EQ(ValueOf(QStringLiteral("nosuchname")), QStringLiteral("ReferenceError: nosuchname is not defined"));
 
-    // The runtime ends an endless evaluation at its own bound; the debugger stops waiting
-    // at its time-out.
-    orval::platform::cdp::CdpExpression::setEvaluationBound(1500);
+    // The runtime ends an endless evaluation at the time-out the debugger waits for, not
+    // at a fixed bound of its own: the next evaluation is not kept waiting behind it.
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(ValueOf(QStringLiteral("(() => { for (;;) {} })()"), true, 300),
+    EXPECT_EQ(ValueOf(QStringLiteral("(() => { for (;;) {} })()"), true, 500),
               QStringLiteral("Evaluate timeout. Script engine is not responding"));
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_EQ(ValueOf(QStringLiteral("1 + 1")), QStringLiteral("2"));
-    orval::platform::cdp::CdpExpression::setEvaluationBound(4000);
+    EXPECT_EQ(ValueOf(QStringLiteral("1 + 1"), false, 3000), QStringLiteral("2"));
 }
 
 TEST_F(CdpEngine, ConditionAndPassCount)
@@ -427,4 +425,74 @@ TEST_F(CdpEngine, AScriptAtAListedEndpointIsFoundAttachedAndLetGo)
     ASSERT_TRUE(WaitFor([&] { return node.state() == QProcess::NotRunning; }));
     EXPECT_TRUE(node.readAll().contains("ticks=200"));
     ASSERT_TRUE(WaitFor([&] { return DebugManager->Projects().isEmpty(); }));
+}
+
+// An ES module waits at its very first character; the stop is at its first statement,
+// wherever that is, and breakpoints and steps work in it as in a script.
+struct FirstStopCase {
+    const char* name;
+    const char* file;
+    const char* text;
+    int line;
+};
+
+void PrintTo(const FirstStopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CdpFirstStop : public CdpEngine, public ::testing::WithParamInterface<FirstStopCase> {};
+
+TEST_P(CdpFirstStop, StopsAtTheFirstStatement)
+{
+    LaunchStopped(QString::fromUtf8(GetParam().text), QString::fromLatin1(GetParam().file));
+    ASSERT_EQ(Stops.size(), 1);
+    EXPECT_EQ(Stops[0].Unit, Unit);
+    EXPECT_EQ(Stops[0].Line, GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CdpFirstStop,
+    ::testing::Values(
+        FirstStopCase { "ModuleStartingWithAStatement", "s.mjs", "let a = 1;\nlet b = 2;\n", 0 },
+        FirstStopCase { "ModuleStartingWithAComment", "c.mjs", "// first\nlet a = 1;\n", 1 },
+        FirstStopCase { "ModuleWithBlankLinesAndABlockComment", "b.mjs", "\n/* a\n   b */\n\nconst a = [1];\n", 4 },
+        FirstStopCase { "ModuleStartingWithAFunction", "f.mjs", "// f\nfunction f() {\n  return 1;\n}\nf();\n", 4 },
+        FirstStopCase { "ScriptStartingWithAComment", "c.js", "// first\nlet a = 1;\n", 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CdpEngine, ModuleBreakpointStepAndLocals)
+{
+    LaunchStopped(QStringLiteral("// A module.\n"                        // 0
+                                 "function twice(n) {\n"                 // 1
+                                 "  const r = n * 2;\n"                  // 2
+                                 "  return r;\n"                         // 3
+                                 "}\n"                                   // 4
+                                 "const box = { v: 3, list: [1, 2] };\n" // 5
+                                 "const got = twice(box.v);\n"           // 6
+                                 "console.log(got);\n"),                 // 7
+                  QStringLiteral("m.mjs"));
+    ASSERT_EQ(Stops.last().Line, 5);
+    TCustomBreakPoint* bp = Sources.AddUserBreakPoint(Unit, 2);
+    Project->AddBreakPoint(bp);
+    EXPECT_FALSE(bp->IsNotValid());
+    ASSERT_TRUE(ContinueToShownBreak());
+    EXPECT_EQ(Stops.last().Line, 2);
+    EXPECT_EQ(ValueOf(QStringLiteral("n")), QStringLiteral("3"));
+    ASSERT_TRUE(ResumeAndWait(raStepOver));
+    EXPECT_EQ(Stops.last().Line, 3);
+    EXPECT_EQ(ValueOf(QStringLiteral("r")), QStringLiteral("6"));
+    // Out of the call: back on the caller's line for the rest of it, or on the next one.
+    ASSERT_TRUE(ResumeAndWait(raStepOut));
+    ASSERT_TRUE(Stops.last().Line == 6 || Stops.last().Line == 7) << Stops.last().Line;
+    if (Stops.last().Line == 6)
+        ASSERT_TRUE(ResumeAndWait(raStepOver));
+    EXPECT_EQ(Stops.last().Line, 7);
+    TEvalResultList locals;
+    Project->GetLocals(&locals);
+    QStringList names;
+    for (const auto& local : locals)
+        names.append(local->GetName() + QLatin1Char('=') + local->GetValue());
+    EXPECT_TRUE(names.contains(QStringLiteral("got=6"))) << names.join(u' ').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("box={...}"))) << names.join(u' ').toStdString();
 }
