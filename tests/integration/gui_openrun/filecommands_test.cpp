@@ -168,9 +168,9 @@ TEST_F(FileCommandsTest, PrintsToAPdfFileWithHeaderAndFooter)
     EXPECT_TRUE(text.contains(QStringLiteral("printed.vbs"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("total = 40 + 2"))) << text.toStdString();
 
-    // The page as a reader shows it: every line has ink, the execution line too (its light
-    // text must not print white on white). Bands of inked rows: header, its rule, the four
-    // lines, the footer.
+    // The page as a reader shows it: every word has ink where the reader places it, those of
+    // the execution line too (its light text must not print white on white). Word boxes come
+    // from the reader, so the check holds whatever fonts the machine has.
     QProcess render;
     render.start(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
                  {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"), QStringLiteral("-f"),
@@ -178,20 +178,28 @@ TEST_F(FileCommandsTest, PrintsToAPdfFileWithHeaderAndFooter)
     ASSERT_TRUE(render.waitForFinished(30000));
     const QImage page(GuiTestDir() + QStringLiteral("/page-1.pgm"));
     ASSERT_FALSE(page.isNull());
-    QList<int> bands;
-    bool inBand = false;
-    for (int y = 0; y < page.height(); ++y) {
+    QProcess boxesReader;
+    boxesReader.start(pdftotext, {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                  QStringLiteral("1"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(boxesReader.waitForFinished(30000));
+    const QString boxes = QString::fromUtf8(boxesReader.readAllStandardOutput());
+    static const QRegularExpression wordBox(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    const double scale = 100.0 / 72.0; // points to pixels at 100 dpi
+    QStringList inked, blank;
+    for (auto it = wordBox.globalMatch(boxes); it.hasNext();) {
+        const auto m = it.next();
+        const QRect box(QPoint(int(m.captured(1).toDouble() * scale), int(m.captured(2).toDouble() * scale)),
+                        QPoint(int(m.captured(3).toDouble() * scale), int(m.captured(4).toDouble() * scale)));
         bool ink = false;
-        for (int x = 0; x < page.width() && !ink; ++x)
-            ink = qGray(page.pixel(x, y)) < 200;
-        if (ink && !inBand)
-            bands << y;
-        inBand = ink;
+        for (int y = std::max(0, box.top()); y <= std::min(page.height() - 1, box.bottom()) && !ink; ++y)
+            for (int x = std::max(0, box.left()); x <= std::min(page.width() - 1, box.right()) && !ink; ++x)
+                ink = qGray(page.pixel(x, y)) < 200;
+        (ink ? inked : blank) << m.captured(5);
     }
-    QStringList rows;
-    for (int y : bands)
-        rows << QString::number(y);
-    EXPECT_EQ(bands.size(), 7) << "bands of ink start at rows " << rows.join(u' ').toStdString();
+    EXPECT_TRUE(blank.isEmpty()) << "words without ink: " << blank.join(u' ').toStdString();
+    for (const char* word : {"printed", "Dim", "total", "40", "WScript.Echo"})
+        EXPECT_TRUE(inked.contains(QString::fromLatin1(word))) << word << " not on the page: " << inked.join(u' ').toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Page 1"))) << text.toStdString();
 }
 
