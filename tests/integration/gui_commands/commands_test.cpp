@@ -550,6 +550,32 @@ TEST_F(FileOptionsHelpTest, FileOptionsAndHelpCommands)
         EXPECT_EQ(a->text(), QString::fromLatin1(caption)) << name;
     }
 
+    // The File, Options and Help menus in their order ("|" a separator, a submenu by its title).
+    auto menuText = [&](const char* objectName) {
+        auto* menu = window->menuBar()->findChild<QMenu*>(QString::fromLatin1(objectName));
+        QStringList items;
+        if (!menu)
+            return items;
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("|") : a->menu() ? a->menu()->title() : a->text());
+        return items;
+    };
+    EXPECT_EQ(menuText("FileMenu"), (QStringList{"Open URL...", "Open File...", "Open in Node.js...", "Reopen File", "|",
+                                                 "S&ave as ...", "Close", "|", "Export to &RTF", "|", "&Page Setup ...",
+                                                 "Print Setup...", "Preview...", "&Print", "|", "E&xit"}));
+    const QStringList options = menuText("OptionsMenu");
+    ASSERT_GE(options.size(), 3);
+    EXPECT_EQ(options.mid(0, 3), (QStringList{"Debugger Options", "&Editor Options", "Key Mapping"}));
+    EXPECT_TRUE(options.contains(QStringLiteral("IE Options")));
+    auto* keyMapping = window->KeyMappings->KeyMappingMenu;
+    QStringList schemes;
+    for (QAction* a : keyMapping->actions())
+        schemes << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    EXPECT_EQ(schemes, (QStringList{"VS.NET(TM) emulation", "Delphi(TM) emulation", "Eclipse(TM) emulation", "|",
+                                    "Customize..."}));
+    EXPECT_EQ(menuText("HelpMenu"), (QStringList{"Help", "Check Update...", "|", "&About ..."}));
+
     // ---- Detached, no source: the commands on a source are off, the rest on.
     for (const char* name : {"SaveAction", "SaveAsAction", "CloseAction", "ecExportToRtf", "ecPreview", "ecPrint"})
         EXPECT_TRUE(waitFor([&] { return !named(name)->isEnabled(); }, 3000)) << name << " with no source";
@@ -563,15 +589,29 @@ TEST_F(FileOptionsHelpTest, FileOptionsAndHelpCommands)
         return QMessageBox::Ok;
     };
 
-    // Open URL... puts the keyboard into the address box.
+    // Open URL... puts the keyboard into the address box, showing its bar when the user had
+    // closed it.
+    QComboBox* address = window->OpenAndRun->OpenURLCombo;
+    ASSERT_TRUE(address);
     named("OpenURLAction")->trigger();
-    EXPECT_TRUE(waitFor([&] { return focusIn(window->OpenAndRun->OpenURLCombo); }, 3000)) << "Open URL...";
+    EXPECT_TRUE(waitFor([&] { return focusIn(address); }, 3000)) << "Open URL...";
+    run("RunningScripts");
+    ASSERT_TRUE(waitFor([&] { return !focusIn(address); }, 3000));
+    address->parentWidget()->hide();
+    ASSERT_FALSE(address->isVisible());
+    named("OpenURLAction")->trigger();
+    EXPECT_TRUE(address->isVisible()) << "Open URL... with the bar closed";
+    EXPECT_TRUE(waitFor([&] { return focusIn(address); }, 3000)) << "Open URL... with the bar closed";
 
     // Open in Node.js..., its file dialog cancelled: nothing starts, nothing is reported.
     EXPECT_EQ(runModal([&] { named("OpenInNodeAction")->trigger(); }), QStringLiteral("Open in Node.js"));
     EXPECT_FALSE(SourceManager->LaunchPending);
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
     EXPECT_TRUE(errorBoxes.isEmpty()) << errorBoxes.join(u'\n').toStdString();
+
+    // The set-up dialogs as the user sees them, on whatever printer this machine has.
+    EXPECT_EQ(runModal([&] { named("PrintSetupAction")->trigger(); }), QStringLiteral("Print Setup"));
+    EXPECT_FALSE(runModal([&] { named("ecPageSetup")->trigger(); }).isEmpty()) << "Page Setup showed nothing";
 
     // The printing dialogs, answered through the program's dialog point.
     QStringList dialogs;
