@@ -667,6 +667,7 @@ TEST_F(FileOptionsHelpTest, FileOptionsAndHelpCommands)
     EXPECT_EQ(action("Run")->shortcut(), QKeySequence(Qt::Key_F8));
     EXPECT_EQ(action("StepInto")->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(TRegistry::readString(RegHive::CurrentUser, mappingKey, QStringLiteral("scheme")), QStringLiteral("eclipse"));
+    EXPECT_TRUE(named("ecReplace")->shortcut().isEmpty()) << named("ecReplace")->shortcut().toString().toStdString();
     named("DelphiKeyMappingAction")->trigger();
     EXPECT_EQ(action("Run")->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_EQ(action("ToggleBreakPointAction")->shortcut(), QKeySequence(Qt::Key_F5));
@@ -743,6 +744,16 @@ TEST_F(FileOptionsHelpTest, FileOptionsAndHelpCommands)
     EXPECT_TRUE(dialogs[0].startsWith(QStringLiteral("print:")));
     EXPECT_TRUE(readFile(pdf).startsWith("%PDF")) << "nothing printed to " << pdf.toStdString();
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+
+    // The scheme's keys work in the editor too: under VS.NET, F9 sets and clears a breakpoint.
+    named("VSNetKeyMappingAction")->trigger();
+    focusEditor(5);
+    QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F9);
+    EXPECT_EQ(SourceManager->BreakPoints()->Count(), 1) << "F9 under VS.NET";
+    QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F9);
+    EXPECT_EQ(SourceManager->BreakPoints()->Count(), 0) << "F9 again under VS.NET";
+    named("DelphiKeyMappingAction")->trigger();
+    EXPECT_EQ(named("ecReplace")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 
     // Editor Options: a changed margin is dropped on Cancel and reaches the editor on OK.
     auto* editorOptions = window->EditorOptionsCommand;
