@@ -654,6 +654,13 @@ TEST_F(FileOptionsHelpTest, FileOptionsAndHelpCommands)
     EXPECT_TRUE(answerText.contains(QStringLiteral("999.0.0"))) << "the file was not read: " << answerText.toStdString();
     EXPECT_TRUE(browsed.isEmpty());
     EXPECT_TRUE(named("CheckUpdateAction")->isEnabled()) << "the command comes back after the answer";
+    // An address that cannot be read is reported in the same box, not silently dropped.
+    TRegistry::writeString(RegHive::CurrentUser, ProjectLinksKey(), QStringLiteral("UpdateAddress"),
+                           QUrl::fromLocalFile(GuiTestDir() + QStringLiteral("/no-such-update.json")).toString());
+    answerText.clear();
+    EXPECT_EQ(awaitModal([&] { named("CheckUpdateAction")->trigger(); }, &answerText), QStringLiteral("Check Update"));
+    EXPECT_TRUE(answerText.contains(QStringLiteral("no-such-update.json"))) << answerText.toStdString();
+    EXPECT_TRUE(browsed.isEmpty());
 
     // The key-mapping schemes: Run follows the scheme, in the menus and as written.
     const QString mappingKey = TKeyMappingSchemes::KeyMappingKey();
