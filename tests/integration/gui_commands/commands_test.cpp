@@ -27,6 +27,7 @@
 #include "util/registry.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QPageSetupDialog>
@@ -808,6 +809,20 @@ TEST_F(FileOptionsHelpTest, FileOptionsAndHelpCommands)
     EXPECT_TRUE(waitFor([&] { return frame->GutterGlyphs(5).contains(ggBreakPointDisabled); }, 5000))
         << "disabling left no disabled mark";
     EXPECT_EQ(runModal([&] { frame->BreakpointPropertiesAction->trigger(); }), QStringLiteral("Breakpoint Properties"));
+    // The menu carries the main window's commands themselves, so they follow its states and keys.
+    const QList<QAction*> items = frame->EditorPopupMenu->actions();
+    for (const char* name : {"ToggleBreakPointAction", "RunToCursor", "AddSourceWatch", "Evaluate", "CodeExplorerAction"})
+        EXPECT_TRUE(items.contains(action(name))) << name << " not in the editor's menu";
+    // Copy follows the selection and copies it.
+    frame->ScriptText->setSelection(3, 0, 3, 5);
+    popupAt(3);
+    EXPECT_EQ(frame->ecCopy1->text(), QStringLiteral("&Copy"));
+    ASSERT_TRUE(frame->ecCopy1->isEnabled());
+    frame->ecCopy1->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Dim i"));
+    frame->ScriptText->setCursorPosition(3, 0);
+    popupAt(3);
+    EXPECT_FALSE(frame->ecCopy1->isEnabled()) << "Copy with nothing selected";
 
     // Close, then the commands on a source are off again.
     named("CloseAction")->trigger();
