@@ -501,7 +501,7 @@ protected:
     }
     // Waits for a modal window that opens later (after an answer comes in), closes it and
     // gives its caption.
-    QString awaitModal(const std::function<void()>& start, QString* text = nullptr)
+    QString awaitModal(const std::function<void()>& start, QString* text = nullptr, const QString& press = QString())
     {
         QString caption;
         QTimer poll;
@@ -509,9 +509,17 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 caption = modal->windowTitle();
-                if (auto* box = qobject_cast<QMessageBox*>(modal); box && text)
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box && text)
                     *text = box->text();
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                QAbstractButton* button = nullptr;
+                if (box && !press.isEmpty())
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == press)
+                            button = b;
+                if (button)
+                    button->click();
+                else if (auto* dialog = qobject_cast<QDialog*>(modal))
                     dialog->reject();
                 else
                     modal->close();
@@ -655,6 +663,13 @@ TEST_F(FileOptionsHelpTest, FileOptionsAndHelpCommands)
     EXPECT_TRUE(answerText.contains(QStringLiteral("999.0.0"))) << "the file was not read: " << answerText.toStdString();
     EXPECT_TRUE(browsed.isEmpty());
     EXPECT_TRUE(named("CheckUpdateAction")->isEnabled()) << "the command comes back after the answer";
+    // Its Download button opens the project's address.
+    EXPECT_EQ(awaitModal([&] { named("CheckUpdateAction")->trigger(); }, nullptr, QStringLiteral("Download")),
+              QStringLiteral("Check Update"));
+    EXPECT_TRUE(waitFor([&] { return !browsed.isEmpty(); }, 3000)) << "Download opened nothing";
+    if (!browsed.isEmpty())
+        EXPECT_EQ(browsed.first(), ProjectAddress());
+    browsed.clear();
     // An address that cannot be read is reported in the same box, not silently dropped.
     TRegistry::writeString(RegHive::CurrentUser, ProjectLinksKey(), QStringLiteral("UpdateAddress"),
                            QUrl::fromLocalFile(GuiTestDir() + QStringLiteral("/no-such-update.json")).toString());
