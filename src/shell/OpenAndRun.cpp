@@ -124,8 +124,12 @@ TOpenAndRun::TOpenAndRun(TfrmOrvaler* window) : QObject(window), window_(window)
             OpenInNode(name);
     });
     add("OpenURLAction", QStringLiteral("Open URL..."), {}, [this] {
-        if (OpenURLCombo)
-            OpenURLCombo->setFocus(Qt::ShortcutFocusReason);
+        if (!OpenURLCombo)
+            return;
+        // A closed bar would swallow the focus without a trace: the command brings it back.
+        if (auto* bar = qobject_cast<QToolBar*>(OpenURLCombo->parentWidget()); bar && bar->isHidden())
+            bar->show();
+        OpenURLCombo->setFocus(Qt::ShortcutFocusReason);
     });
     add("SaveAction", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveExecute(); });
     add("SaveAsAction", QStringLiteral("S&ave as ..."), {}, [this] { SaveAsExecute(); });

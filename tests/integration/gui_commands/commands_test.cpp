@@ -10,8 +10,13 @@
 #include "model/WatchItems.h"
 #include "shell/Desktops.h"
 #include "shell/EditorOptions.h"
+#include "shell/HelpViewer.h"
 #include "shell/HostSettings.h"
+#include "shell/KeyMapping.h"
+#include "shell/KeyMappingDialog.h"
 #include "shell/OpenAndRun.h"
+#include "shell/ProjectLinks.h"
+#include "shell/UpdateCheck.h"
 #include "shell/frmOrvaler.h"
 #include "ui/editor/ecsyntaxmemoframe.h"
 #include "ui/editor/gutterglyphs.h"
@@ -22,6 +27,18 @@
 #include "util/registry.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
@@ -470,3 +487,363 @@ TEST_F(CommandsTest, EveryCommandInEveryState)
 }
 
 } // namespace
+
+// The File, Options and Help menus' commands and the editor frame's own: each in the state
+// where it means something, with what it shows; printing goes to a PDF file, the update
+// check reads a local file, and no dialog is left waiting for a user.
+class FileOptionsHelpTest : public CommandsTest {
+protected:
+    QAction* named(const char* name) const
+    {
+        if (QAction* a = action(name))
+            return a;
+        return window->findChild<QAction*>(QString::fromLatin1(name));
+    }
+    // Waits for a modal window that opens later (after an answer comes in), closes it and
+    // gives its caption.
+    QString awaitModal(const std::function<void()>& start, QString* text = nullptr, const QString& press = QString())
+    {
+        QString caption;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                caption = modal->windowTitle();
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box && text)
+                    *text = box->text();
+                QAbstractButton* button = nullptr;
+                if (box && !press.isEmpty())
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == press)
+                            button = b;
+                if (button)
+                    button->click();
+                else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        poll.start();
+        start();
+        waitFor([&] { return !caption.isEmpty(); }, 30000);
+        poll.stop();
+        reactivate();
+        return caption;
+    }
+    QByteArray readFile(const QString& path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(FileOptionsHelpTest, FileOptionsAndHelpCommands)
+{
+    struct Caption {
+        const char* name;
+        const char* caption;
+    };
+    // Captions as the menus list them.
+    for (auto [name, caption] : {Caption{"OpenURLAction", "Open URL..."}, Caption{"OpenInNodeAction", "Open in Node.js..."},
+                                 Caption{"ecExportToRtf", "Export to &RTF"}, Caption{"ecPageSetup", "&Page Setup ..."},
+                                 Caption{"ecPreview", "Preview..."}, Caption{"ecPrint", "&Print"},
+                                 Caption{"CheckUpdateAction", "Check Update..."},
+                                 Caption{"DelphiKeyMappingAction", "Delphi(TM) emulation"},
+                                 Caption{"VSNetKeyMappingAction", "VS.NET(TM) emulation"},
+                                 Caption{"EclipseKeyMappingAction", "Eclipse(TM) emulation"},
+                                 Caption{"CustomizeKeyMappingAction", "Customize..."}}) {
+        QAction* a = named(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text(), QString::fromLatin1(caption)) << name;
+    }
+
+    // The File, Options and Help menus in their order ("|" a separator, a submenu by its title).
+    auto menuText = [&](const char* objectName) {
+        auto* menu = window->menuBar()->findChild<QMenu*>(QString::fromLatin1(objectName));
+        QStringList items;
+        if (!menu)
+            return items;
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("|") : a->menu() ? a->menu()->title() : a->text());
+        return items;
+    };
+    EXPECT_EQ(menuText("FileMenu"), (QStringList{"Open URL...", "Open File...", "Open in Node.js...", "Reopen File", "|",
+                                                 "S&ave as ...", "Close", "|", "Export to &RTF", "|", "&Page Setup ...",
+                                                 "Print Setup...", "Preview...", "&Print", "|", "E&xit"}));
+    const QStringList options = menuText("OptionsMenu");
+    ASSERT_GE(options.size(), 3);
+    EXPECT_EQ(options.mid(0, 3), (QStringList{"Debugger Options", "&Editor Options", "Key Mapping"}));
+    EXPECT_TRUE(options.contains(QStringLiteral("IE Options")));
+    auto* keyMapping = window->KeyMappings->KeyMappingMenu;
+    QStringList schemes;
+    for (QAction* a : keyMapping->actions())
+        schemes << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    EXPECT_EQ(schemes, (QStringList{"VS.NET(TM) emulation", "Delphi(TM) emulation", "Eclipse(TM) emulation", "|",
+                                    "Customize..."}));
+    EXPECT_EQ(menuText("HelpMenu"), (QStringList{"Help", "Check Update...", "|", "&About ..."}));
+
+    // ---- Detached, no source: the commands on a source are off, the rest on.
+    for (const char* name : {"SaveAction", "SaveAsAction", "CloseAction", "ecExportToRtf", "ecPreview", "ecPrint"})
+        EXPECT_TRUE(waitFor([&] { return !named(name)->isEnabled(); }, 3000)) << name << " with no source";
+    for (const char* name : {"OpenURLAction", "OpenInNodeAction", "OpenAndRunAction", "PrintSetupAction", "ecPageSetup",
+                             "CheckUpdateAction", "HelpAction", "CustomizeKeyMappingAction", "EditorOptionsAction"})
+        EXPECT_TRUE(named(name)->isEnabled()) << name;
+
+    QStringList asked;
+    window->OpenAndRun->messageBox = [&](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+        asked << text;
+        return QMessageBox::Ok;
+    };
+
+    // Open URL... puts the keyboard into the address box, showing its bar when the user had
+    // closed it.
+    QComboBox* address = window->OpenAndRun->OpenURLCombo;
+    ASSERT_TRUE(address);
+    named("OpenURLAction")->trigger();
+    EXPECT_TRUE(waitFor([&] { return focusIn(address); }, 3000)) << "Open URL...";
+    run("RunningScripts");
+    ASSERT_TRUE(waitFor([&] { return !focusIn(address); }, 3000));
+    address->parentWidget()->hide();
+    ASSERT_FALSE(address->isVisible());
+    named("OpenURLAction")->trigger();
+    EXPECT_TRUE(address->isVisible()) << "Open URL... with the bar closed";
+    EXPECT_TRUE(waitFor([&] { return focusIn(address); }, 3000)) << "Open URL... with the bar closed";
+
+    // Open in Node.js..., its file dialog cancelled: nothing starts, nothing is reported.
+    EXPECT_EQ(runModal([&] { named("OpenInNodeAction")->trigger(); }), QStringLiteral("Open in Node.js"));
+    EXPECT_FALSE(SourceManager->LaunchPending);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(errorBoxes.isEmpty()) << errorBoxes.join(u'\n').toStdString();
+
+    // The set-up dialogs as the user sees them, on whatever printer this machine has.
+    EXPECT_EQ(runModal([&] { named("PrintSetupAction")->trigger(); }), QStringLiteral("Print Setup"));
+    EXPECT_FALSE(runModal([&] { named("ecPageSetup")->trigger(); }).isEmpty()) << "Page Setup showed nothing";
+
+    // The printing dialogs, answered through the program's dialog point.
+    QStringList dialogs;
+    std::function<bool(QDialog&)> answer = [](QDialog&) { return false; };
+    window->OpenAndRun->execDialog = [&](QDialog& dialog) {
+        QString kind = qobject_cast<QPrintPreviewDialog*>(&dialog) ? QStringLiteral("preview")
+                       : qobject_cast<QPageSetupDialog*>(&dialog) ? QStringLiteral("page setup")
+                       : qobject_cast<QPrintDialog*>(&dialog)     ? QStringLiteral("print")
+                                                                  : QStringLiteral("other");
+        dialogs << kind + u':' + dialog.windowTitle();
+        return answer(dialog);
+    };
+    named("PrintSetupAction")->trigger();
+    named("ecPageSetup")->trigger();
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(dialogs[0], QStringLiteral("print:Print Setup"));
+    EXPECT_TRUE(dialogs[1].startsWith(QStringLiteral("page setup:"))) << dialogs[1].toStdString();
+    dialogs.clear();
+
+    // Help shows the manual's window.
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    ASSERT_TRUE(waitFor([&] { return window->HelpViewer && window->HelpViewer->isVisible(); }, 5000)) << "Help";
+    EXPECT_FALSE(window->HelpViewer->HelpBrowser->toPlainText().trimmed().isEmpty());
+    window->HelpViewer->close();
+    reactivate();
+
+    // Check Update... reads the update file from the address in the settings; the answer box
+    // appears and nothing is opened in a browser.
+    const QString updateFile = writeTestFile(QStringLiteral("update.json"),
+                                             QByteArray(R"({ "version": "999.0.0", "notes": "Test notes." })"));
+    TRegistry::writeString(RegHive::CurrentUser, ProjectLinksKey(), QStringLiteral("UpdateAddress"),
+                           QUrl::fromLocalFile(updateFile).toString());
+    QList<QUrl> browsed;
+    window->CheckUpdateCommand->openInBrowser = [&](const QUrl& url) {
+        browsed << url;
+        return true;
+    };
+    QString answerText;
+    EXPECT_EQ(awaitModal([&] { named("CheckUpdateAction")->trigger(); }, &answerText), QStringLiteral("Check Update"));
+    EXPECT_TRUE(answerText.contains(QStringLiteral("999.0.0"))) << "the file was not read: " << answerText.toStdString();
+    EXPECT_TRUE(browsed.isEmpty());
+    EXPECT_TRUE(named("CheckUpdateAction")->isEnabled()) << "the command comes back after the answer";
+    // Its Download button opens the project's address.
+    EXPECT_EQ(awaitModal([&] { named("CheckUpdateAction")->trigger(); }, nullptr, QStringLiteral("Download")),
+              QStringLiteral("Check Update"));
+    EXPECT_TRUE(waitFor([&] { return !browsed.isEmpty(); }, 3000)) << "Download opened nothing";
+    if (!browsed.isEmpty())
+        EXPECT_EQ(browsed.first(), ProjectAddress());
+    browsed.clear();
+    // An address that cannot be read is reported in the same box, not silently dropped.
+    TRegistry::writeString(RegHive::CurrentUser, ProjectLinksKey(), QStringLiteral("UpdateAddress"),
+                           QUrl::fromLocalFile(GuiTestDir() + QStringLiteral("/no-such-update.json")).toString());
+    answerText.clear();
+    EXPECT_EQ(awaitModal([&] { named("CheckUpdateAction")->trigger(); }, &answerText), QStringLiteral("Check Update"));
+    EXPECT_TRUE(answerText.contains(QStringLiteral("no-such-update.json"))) << answerText.toStdString();
+    EXPECT_TRUE(browsed.isEmpty());
+
+    // The key-mapping schemes: Run follows the scheme, in the menus and as written.
+    const QString mappingKey = TKeyMappingSchemes::KeyMappingKey();
+    EXPECT_TRUE(named("DelphiKeyMappingAction")->isChecked());
+    named("VSNetKeyMappingAction")->trigger();
+    EXPECT_TRUE(named("VSNetKeyMappingAction")->isChecked());
+    EXPECT_EQ(action("Run")->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(action("ToggleBreakPointAction")->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(TRegistry::readString(RegHive::CurrentUser, mappingKey, QStringLiteral("scheme")), QStringLiteral("VSNet"));
+    named("EclipseKeyMappingAction")->trigger();
+    EXPECT_EQ(action("Run")->shortcut(), QKeySequence(Qt::Key_F8));
+    EXPECT_EQ(action("StepInto")->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(TRegistry::readString(RegHive::CurrentUser, mappingKey, QStringLiteral("scheme")), QStringLiteral("eclipse"));
+    EXPECT_TRUE(named("ecReplace")->shortcut().isEmpty()) << named("ecReplace")->shortcut().toString().toStdString();
+    named("DelphiKeyMappingAction")->trigger();
+    EXPECT_EQ(action("Run")->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(action("ToggleBreakPointAction")->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(TRegistry::readString(RegHive::CurrentUser, mappingKey, QStringLiteral("scheme")), QStringLiteral("delphi"));
+
+    // Customize...: a key given to Run in the dialog, then Cancel, changes nothing.
+    bool customized = false;
+    window->KeyMappings->execDialog = [&](TKeyMappingDialog& dialog) {
+        customized = dialog.SelectCommand(-9999);
+        dialog.edKey->SetShortCut(0x7B); // F12
+        dialog.btAssign->click();
+        return false;
+    };
+    named("CustomizeKeyMappingAction")->trigger();
+    EXPECT_TRUE(customized) << "Run is not in the dialog's table";
+    EXPECT_EQ(action("Run")->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_TRUE(TRegistry::readString(RegHive::CurrentUser, mappingKey, QStringLiteral("scheme-delphi")).isEmpty());
+
+    // ---- Running, a document open: the file commands act on it.
+    const QString script = writeScript(QStringLiteral("files.vbs"), QString::fromLatin1(kScript));
+    startHost(script);
+    openDocument(QStringLiteral("files.vbs"));
+    ASSERT_TRUE(activeFrame());
+    for (const char* name : {"SaveAsAction", "CloseAction", "ecExportToRtf", "ecPreview", "ecPrint"})
+        EXPECT_TRUE(waitFor([&] { return named(name)->isEnabled(); }, 3000)) << name << " with a source open";
+    const QString text = activeFrame()->ScriptText->text();
+
+    // Save as: the dialog is preset with the unit's name; the text lands in the chosen file.
+    const QString savedAs = GuiTestDir() + QStringLiteral("/saved-as.vbs");
+    QString preset;
+    window->OpenAndRun->askSaveFileName = [&](const QString& p) {
+        preset = p;
+        return savedAs;
+    };
+    named("SaveAsAction")->trigger();
+    EXPECT_TRUE(preset.endsWith(QStringLiteral("files.vbs"))) << preset.toStdString();
+    EXPECT_EQ(QString::fromUtf8(readFile(savedAs)), text);
+
+    // Export to RTF: ".RTF" is added to a name without extension.
+    const QString rtfBase = GuiTestDir() + QStringLiteral("/exported");
+    window->OpenAndRun->askRtfFileName = [&] { return rtfBase; };
+    named("ecExportToRtf")->trigger();
+    const QByteArray rtf = readFile(rtfBase + QStringLiteral(".RTF"));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf")) << rtf.left(40).toStdString();
+    EXPECT_TRUE(rtf.contains("Twice")) << "the text is not in the export";
+
+    // Preview shows the pages of the text.
+    int previewPages = 0;
+    answer = [&](QDialog& dialog) {
+        if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) {
+            view->updatePreview();
+            previewPages = view->pageCount();
+        }
+        return false;
+    };
+    named("ecPreview")->trigger();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].startsWith(QStringLiteral("preview:")));
+    EXPECT_GE(previewPages, 1);
+    dialogs.clear();
+
+    // Print, the print dialog answered with a PDF file as the printer.
+    const QString pdf = GuiTestDir() + QStringLiteral("/printed.pdf");
+    answer = [&](QDialog& dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(&dialog);
+        if (!print)
+            return false;
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(pdf);
+        return true;
+    };
+    named("ecPrint")->trigger();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].startsWith(QStringLiteral("print:")));
+    EXPECT_TRUE(readFile(pdf).startsWith("%PDF")) << "nothing printed to " << pdf.toStdString();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+
+    // The scheme's keys work in the editor too: under VS.NET, F9 sets and clears a breakpoint.
+    named("VSNetKeyMappingAction")->trigger();
+    focusEditor(5);
+    QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F9);
+    EXPECT_EQ(SourceManager->BreakPoints()->Count(), 1) << "F9 under VS.NET";
+    QTest::keyClick(activeFrame()->ScriptText, Qt::Key_F9);
+    EXPECT_EQ(SourceManager->BreakPoints()->Count(), 0) << "F9 again under VS.NET";
+    named("DelphiKeyMappingAction")->trigger();
+    EXPECT_EQ(named("ecReplace")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+
+    // Editor Options: a changed margin is dropped on Cancel and reaches the editor on OK.
+    auto* editorOptions = window->EditorOptionsCommand;
+    const int margin = activeFrame()->ScriptText->edgeColumn();
+    const int wanted = margin == 100 ? 101 : 100;
+    bool ok = false;
+    QString title;
+    editorOptions->execDialog = [&](TEditorOptionsDialog& dialog) {
+        title = dialog.windowTitle();
+        if (auto* box = qobject_cast<QSpinBox*>(dialog.Control(QStringLiteral("RightMargin"))))
+            box->setValue(wanted);
+        return ok;
+    };
+    editorOptions->EditorOptionsAction->trigger();
+    EXPECT_EQ(title, QStringLiteral("Editor Options"));
+    EXPECT_EQ(activeFrame()->ScriptText->edgeColumn(), margin) << "Cancel changed the editor";
+    ok = true;
+    editorOptions->EditorOptionsAction->trigger();
+    EXPECT_EQ(activeFrame()->ScriptText->edgeColumn(), wanted);
+
+    // The editor frame's own commands, from its context menu on a breakpoint's line.
+    focusEditor(5);
+    run("ToggleBreakPointAction");
+    ASSERT_EQ(SourceManager->BreakPoints()->Count(), 1);
+    TECSyntaxMemoFrame* frame = activeFrame();
+    auto popupAt = [&](int line) {
+        QsciScintilla* e = frame->ScriptText;
+        const long pos = e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+        const QPoint p(int(e->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0, pos)) + 4,
+                       int(e->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0, pos)) + 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, p, e->viewport()->mapToGlobal(p));
+        QApplication::sendEvent(e->viewport(), &event);
+        EXPECT_TRUE(waitFor([&] { return frame->EditorPopupMenu->isVisible(); }, 3000));
+        frame->EditorPopupMenu->hide();
+    };
+    popupAt(3);
+    EXPECT_FALSE(frame->EnableBreakPointAction->isVisible()) << "no breakpoint on that line";
+    EXPECT_FALSE(frame->BreakpointPropertiesAction->isVisible());
+    popupAt(5);
+    ASSERT_TRUE(frame->EnableBreakPointAction->isVisible());
+    EXPECT_EQ(frame->EnableBreakPointAction->text(), QStringLiteral("Enable BreakPoint"));
+    EXPECT_EQ(frame->BreakpointPropertiesAction->text(), QStringLiteral("Breakpoint Properties..."));
+    EXPECT_TRUE(frame->EnableBreakPointAction->isChecked());
+    frame->EnableBreakPointAction->trigger();
+    EXPECT_TRUE(waitFor([&] { return frame->GutterGlyphs(5).contains(ggBreakPointDisabled); }, 5000))
+        << "disabling left no disabled mark";
+    EXPECT_EQ(runModal([&] { frame->BreakpointPropertiesAction->trigger(); }), QStringLiteral("Breakpoint Properties"));
+    // The menu carries the main window's commands themselves, so they follow its states and keys.
+    const QList<QAction*> items = frame->EditorPopupMenu->actions();
+    for (const char* name : {"ToggleBreakPointAction", "RunToCursor", "AddSourceWatch", "Evaluate", "CodeExplorerAction"})
+        EXPECT_TRUE(items.contains(action(name))) << name << " not in the editor's menu";
+    // Copy follows the selection and copies it.
+    frame->ScriptText->setSelection(3, 0, 3, 5);
+    popupAt(3);
+    EXPECT_EQ(frame->ecCopy1->text(), QStringLiteral("&Copy"));
+    ASSERT_TRUE(frame->ecCopy1->isEnabled());
+    frame->ecCopy1->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Dim i"));
+    frame->ScriptText->setCursorPosition(3, 0);
+    popupAt(3);
+    EXPECT_FALSE(frame->ecCopy1->isEnabled()) << "Copy with nothing selected";
+
+    // Close, then the commands on a source are off again.
+    named("CloseAction")->trigger();
+    EXPECT_EQ(SourceManager->SourceCount(), 0);
+    for (const char* name : {"SaveAsAction", "CloseAction", "ecExportToRtf", "ecPreview", "ecPrint"})
+        EXPECT_TRUE(waitFor([&] { return !named(name)->isEnabled(); }, 3000)) << name << " after Close";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(errorBoxes.isEmpty()) << errorBoxes.join(u'\n').toStdString();
+}
