@@ -149,7 +149,9 @@ VbsEngine::VbsEngine() : interp_(ctl_)
         std::vector<Program*> unused = std::move(unusedDuringErrors_);
         unusedDuringErrors_.clear();
         for (Program* p : unused)
-            drop(p);
+            if (p->uses == 0)
+                dropUnlessRunning(p);
+        dropFinishedRuns();
         for (size_t i = awaitingErrors_.size(); document && i-- > 0;) {
             Program* p = awaitingErrors_[i];
             if (p->document == document) {
@@ -170,7 +172,8 @@ VbsEngine::VbsEngine() : interp_(ctl_)
             interp_.codeAwaitsErrors = true;
             return;
         }
-        drop(program);
+        dropFinishedRuns();
+        dropUnlessRunning(program);
     };
 }
 
@@ -324,14 +327,39 @@ void VbsEngine::executeText(const QString& text, bool global)
             if (e.document == program->document) {
                 awaitingErrors_.push_back(program);
                 interp_.codeAwaitsErrors = true;
-            } else {
-                interp_.releaseCode(program); // the error names other code (or none yet)
+            } else if (--program->uses == 0) {
+                // The error names other code (or none yet), which may be code let go of
+                // while it unwound: this run's code waits with it for the error's end.
+                unusedDuringErrors_.push_back(program);
+                interp_.codeAwaitsErrors = true;
             }
         }
         throw;
     }
     if (!keep)
         interp_.releaseCode(program);
+}
+
+void VbsEngine::dropUnlessRunning(Program* program)
+{
+    if (interp_.runsOnStack(program))
+        unusedWhileRunning_.push_back(program);
+    else
+        drop(program);
+}
+
+void VbsEngine::dropFinishedRuns()
+{
+    // Looked at whenever other code is let go of or an error is handled: a procedure that
+    // replaced itself goes at the latest with the next replacement.
+    for (size_t i = unusedWhileRunning_.size(); i-- > 0;) {
+        Program* p = unusedWhileRunning_[i];
+        if (p->uses > 0 || !interp_.runsOnStack(p)) {
+            unusedWhileRunning_.erase(unusedWhileRunning_.begin() + ptrdiff_t(i));
+            if (p->uses == 0)
+                drop(p); // else held again: it comes back when that hold goes
+        }
+    }
 }
 
 void VbsEngine::drop(Program* program)

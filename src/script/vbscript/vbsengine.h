@@ -55,6 +55,10 @@ private:
     std::vector<Program*> awaitingErrors_;
     // Code nothing holds any more, let go of while an error was unwinding.
     std::vector<Program*> unusedDuringErrors_;
+    // Code nothing holds any more that a frame on the stack still runs.
+    std::vector<Program*> unusedWhileRunning_;
+    void dropUnlessRunning(Program* program);
+    void dropFinishedRuns();
     Variant evalText(const QString& text);
     Program* compile(const QString& text, const QString& name, const QString& url, bool notify);
 

@@ -293,8 +293,6 @@ Variant Interp::callProc(Proc* proc, Instance* me, Args& args)
         ~DepthDown() { --d; }
     } down{callDepth};
     checkStack();
-    // The running code stays while it runs, even if its name is given a new definition.
-    HoldCode hold(*this, proc->unit);
 
     Ref<Dispatch> keepMe(me);
     const int n = proc->slotCount();

@@ -193,8 +193,17 @@ public:
     // Host hooks: compile and run text at run time (Execute, ExecuteGlobal, Eval).
     std::function<void(const QString&, bool global)> execute;
     std::function<Variant(const QString&)> evalText;
-    // Compiled code is freed when its last holder lets go (see Program::uses).
+    // Compiled code is freed when its last holder lets go (see Program::uses). Running
+    // frames are not counted (a call would pay for it): code let go of while a frame runs
+    // it waits until that frame is gone (runsOnStack).
     static void holdCode(Program* unit) { ++unit->uses; }
+    bool runsOnStack(const Program* unit) const
+    {
+        for (const Frame* f = top; f; f = f->parent)
+            if (f->proc->unit == unit)
+                return true;
+        return false;
+    }
     void releaseCode(Program* unit)
     {
         if (--unit->uses == 0) [[unlikely]]
@@ -212,16 +221,6 @@ public:
     // Every live class instance, so that objects kept alive only by each other (a parent
     // and its children) are freed when the engine closes.
     std::unordered_set<Instance*> instances;
-};
-
-// A hold on compiled code for a scope's life.
-struct HoldCode {
-    HoldCode(Interp& in, Program* unit) : in(in), unit(unit) { Interp::holdCode(unit); }
-    ~HoldCode() { in.releaseCode(unit); }
-    HoldCode(const HoldCode&) = delete;
-    HoldCode& operator=(const HoldCode&) = delete;
-    Interp& in;
-    Program* unit;
 };
 
 // Name resolution for one procedure (or global code) of a program.

@@ -111,6 +111,9 @@ TEST(ReplacedCode, RunningCodeThatReplacesItselfFinishesItsRun)
                   "ExecuteGlobal \"Sub S : End Sub : ExecuteGlobal \"\"Sub S : End Sub\"\" : e = \"\"done\"\"\"\n"
                   "Out.Put a & \" \" & b & \" \" & p & \" \" & q & \" \" & e\n")).number, 0);
     EXPECT_EQ(h.out->lines, QStringList{QStringLiteral("2 -2 1 2 done")});
+    // The script, the second F, both C (o holds the first), the second S: the first F went
+    // once its frame had, the first S once its own run was over.
+    EXPECT_EQ(h.documents(), 5u);
 }
 
 // A member call site that remembers where it found a method in the last class must not
