@@ -122,14 +122,16 @@ TEST(ReplacedCode, AMemberCallSiteSeesEachNewClassAfresh)
 {
     Host h;
     EXPECT_EQ(h.run(QStringLiteral(
-                  "For i = 1 To 200\n"
-                  "  If i Mod 2 = 0 Then\n"
+                  "For i = 1 To 400\n"
+                  // The site runs every other round, so a freed class's address is free
+                  // for the next-but-one class, whose layout differs.
+                  "  If (i \\ 2) Mod 2 = 0 Then\n"
                   "    ExecuteGlobal \"Class C : Public Function W() : W = 1 : End Function : End Class\"\n"
                   "  Else\n"
                   "    ExecuteGlobal \"Class C : Public A, B, D : Public Function W() : W = 1000 : End Function : End Class\"\n"
                   "  End If\n"
                   "  Set o = New C\n"
-                  "  s = s + o.W()\n"
+                  "  If i Mod 2 = 0 Then s = s + o.W()\n"
                   "Next\n"
                   "Out.Put s\n")).number, 0);
     EXPECT_EQ(h.out->lines, QStringList{QStringLiteral("100100")});
