@@ -18,6 +18,7 @@ class Resolver;
 struct Proc;
 struct ClassDef;
 struct Global;
+struct Program;
 
 // How a statement ended: Normal, or an Exit that unwinds to the matching construct.
 enum class Flow : uint8_t { Normal, ExitFor, ExitDo, ExitProc };
@@ -109,7 +110,7 @@ struct MemberExpr : Expr {
     ExprP object; // null: the innermost With object
     QString name, lower;
     // Call-site cache for script class instances.
-    const ClassDef* cacheClass = nullptr;
+    uint64_t cacheClass = 0; // ClassDef::serial: a freed class's address may be reused
     int cacheMember = -1;
 
     Variant eval(Interp& in) override;
@@ -330,6 +331,7 @@ struct Proc {
     Block body;
     Statement* endSt = nullptr;
     Document* document = nullptr;
+    Program* unit = nullptr; // the compiled code this procedure is part of
     uint32_t pos = 0;
 
     bool hasReturnSlot() const { return kind == ProcKind::Function || kind == ProcKind::PropertyGet; }
@@ -363,6 +365,8 @@ struct ClassDef {
     Proc* terminate = nullptr;
     int defaultMember = -1;
     std::vector<std::unique_ptr<Proc>> procs;
+    Program* unit = nullptr;
+    uint64_t serial = 0; // unique for the process's life, for call-site caches
 };
 
 struct Global {

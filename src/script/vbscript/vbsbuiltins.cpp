@@ -177,7 +177,12 @@ Variant mapNumeric(const Variant& v0, F f)
 
 class FunctionRef : public Dispatch {
 public:
-    FunctionRef(Proc* p, std::shared_ptr<Interp*> in) : proc(p), interp(std::move(in)) {}
+    FunctionRef(Proc* p, std::shared_ptr<Interp*> in) : proc(p), interp(std::move(in)) { Interp::holdCode(p->unit); }
+    ~FunctionRef() override
+    {
+        if (interp && *interp)
+            (*interp)->releaseCode(proc->unit);
+    }
     QString typeName() const override { return QStringLiteral("Object"); }
     Variant invoke(const QString& name, unsigned, std::vector<Variant>& args) override
     {

@@ -145,15 +145,35 @@ VbsEngine::VbsEngine() : interp_(ctl_)
     interp_.execute = [this](const QString& text, bool global) { executeText(text, global); };
     interp_.evalText = [this](const QString& text) { return evalText(text); };
     interp_.errorHandled = [this](const Document* document) {
-        for (size_t i = awaitingErrors_.size(); i-- > 0;) {
+        // The handled error named nothing else: code let go of while errors unwound goes.
+        std::vector<Program*> unused = std::move(unusedDuringErrors_);
+        unusedDuringErrors_.clear();
+        for (Program* p : unused)
+            if (p->uses == 0)
+                dropUnlessRunning(p);
+        dropFinishedRuns();
+        for (size_t i = awaitingErrors_.size(); document && i-- > 0;) {
             Program* p = awaitingErrors_[i];
             if (p->document == document) {
                 awaitingErrors_.erase(awaitingErrors_.begin() + ptrdiff_t(i));
-                interp_.codeAwaitsErrors = !awaitingErrors_.empty();
-                drop(p);
-                return;
+                interp_.releaseCode(p);
+                break;
             }
         }
+        interp_.codeAwaitsErrors = !awaitingErrors_.empty() || !unusedDuringErrors_.empty();
+    };
+    interp_.codeUnused = [this](Program* program) {
+        if (interp_.closing)
+            return; // the engine frees everything in a moment
+        // An error on its way out may name this code (the host or a Resume Next reads its
+        // place afterwards): it goes once an error has been handled, or with the engine.
+        if (std::uncaught_exceptions() > 0) {
+            unusedDuringErrors_.push_back(program);
+            interp_.codeAwaitsErrors = true;
+            return;
+        }
+        dropFinishedRuns();
+        dropUnlessRunning(program);
     };
 }
 
@@ -191,6 +211,16 @@ Program* VbsEngine::compile(const QString& text, const QString& name, const QStr
     }
     doc->finish();
     Program* raw = program.get();
+    static std::atomic<uint64_t> nextClassSerial{1};
+    raw->globalCode->unit = raw;
+    for (auto& proc : raw->procs)
+        proc->unit = raw;
+    for (auto& cls : raw->classes) {
+        cls->unit = raw;
+        cls->serial = nextClassSerial.fetch_add(1, std::memory_order_relaxed);
+        for (auto& proc : cls->procs)
+            proc->unit = raw;
+    }
     {
         std::lock_guard lock(documentsMutex_);
         documents_.push_back(std::move(doc));
@@ -262,10 +292,12 @@ void VbsEngine::executeText(const QString& text, bool global)
         e.source = QStringLiteral("VBScript compilation error");
         throw;
     }
-    // Code that declares no procedure or class is referred to by nothing once it has run,
-    // unless a debugger was told of it. An error that leaves it names its place: the code
-    // stays until a Resume Next handles that error, and for good if the error reaches the host.
-    const bool keep = ctl_.listener() || !program->procs.empty() || !program->classes.empty();
+    // Code a debugger was told of stays (its hold from compiling is never given back).
+    // Otherwise that hold is this run's: once it ends, the code stays only while something
+    // holds it (a name bound to one of its procedures or classes, a frame, a GetRef object,
+    // an instance). An error that leaves the run names its place: the hold then passes to
+    // the error, until a Resume Next handles it, and for good if the error reaches the host.
+    const bool keep = ctl_.listener() != nullptr;
     try {
         Frame* f = interp_.top;
         if (global || !f || (f->proc->kind == ProcKind::Global && !f->me)) {
@@ -273,7 +305,7 @@ void VbsEngine::executeText(const QString& text, bool global)
             if (global || !f) {
                 interp_.runGlobal(program->globalCode.get());
                 if (!keep)
-                    drop(program);
+                    interp_.releaseCode(program);
                 return;
             }
         } else {
@@ -295,14 +327,39 @@ void VbsEngine::executeText(const QString& text, bool global)
             if (e.document == program->document) {
                 awaitingErrors_.push_back(program);
                 interp_.codeAwaitsErrors = true;
-            } else {
-                drop(program); // the error names other code (or none yet): nothing points here
+            } else if (--program->uses == 0) {
+                // The error names other code (or none yet), which may be code let go of
+                // while it unwound: this run's code waits with it for the error's end.
+                unusedDuringErrors_.push_back(program);
+                interp_.codeAwaitsErrors = true;
             }
         }
         throw;
     }
     if (!keep)
+        interp_.releaseCode(program);
+}
+
+void VbsEngine::dropUnlessRunning(Program* program)
+{
+    if (interp_.runsOnStack(program))
+        unusedWhileRunning_.push_back(program);
+    else
         drop(program);
+}
+
+void VbsEngine::dropFinishedRuns()
+{
+    // Looked at whenever other code is let go of or an error is handled: a procedure that
+    // replaced itself goes at the latest with the next replacement.
+    for (size_t i = unusedWhileRunning_.size(); i-- > 0;) {
+        Program* p = unusedWhileRunning_[i];
+        if (p->uses > 0 || !interp_.runsOnStack(p)) {
+            unusedWhileRunning_.erase(unusedWhileRunning_.begin() + ptrdiff_t(i));
+            if (p->uses == 0)
+                drop(p); // else held again: it comes back when that hold goes
+        }
+    }
 }
 
 void VbsEngine::drop(Program* program)

@@ -23,6 +23,8 @@
 #include "script/runtime/scriptengine.h"
 #include "script/vbscript/vbsinterp.h"
 
+#include <atomic>
+#include <exception>
 #include <mutex>
 
 namespace orval::script::vbs {
@@ -51,6 +53,12 @@ private:
     void drop(Program* program);
     // Failed run-time code, freed once the error that names it has been handled.
     std::vector<Program*> awaitingErrors_;
+    // Code nothing holds any more, let go of while an error was unwinding.
+    std::vector<Program*> unusedDuringErrors_;
+    // Code nothing holds any more that a frame on the stack still runs.
+    std::vector<Program*> unusedWhileRunning_;
+    void dropUnlessRunning(Program* program);
+    void dropFinishedRuns();
     Variant evalText(const QString& text);
     Program* compile(const QString& text, const QString& name, const QString& url, bool notify);
 

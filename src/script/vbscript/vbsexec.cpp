@@ -745,18 +745,20 @@ Flow StopStmt::exec(Interp& in)
 
 void Interp::declareProgram(Program& program, Proc* scope, bool fixedLocals)
 {
-    for (auto& cls : program.classes) {
-        Global* g = global(cls->lower, cls->name, true);
-        g->cls = cls.get();
-        g->proc = nullptr;
+    // A name holds the code of its definition; the definition it replaces lets go.
+    auto bind = [&](Global* g, Proc* proc, ClassDef* cls) {
+        Program* old = g->proc ? g->proc->unit : g->cls ? g->cls->unit : nullptr;
+        g->proc = proc;
+        g->cls = cls;
         g->declared = true;
-    }
-    for (auto& p : program.procs) {
-        Global* g = global(p->lower, p->name, true);
-        g->proc = p.get();
-        g->cls = nullptr;
-        g->declared = true;
-    }
+        holdCode(&program);
+        if (old)
+            releaseCode(old);
+    };
+    for (auto& cls : program.classes)
+        bind(global(cls->lower, cls->name, true), nullptr, cls.get());
+    for (auto& p : program.procs)
+        bind(global(p->lower, p->name, true), p.get(), nullptr);
     for (auto& [name, pos] : program.globalDims) {
         Global* g = global(name.toLower(), name, true);
         g->declared = true;

@@ -64,6 +64,7 @@ void Interp::shutdown()
 {
     if (!*self)
         return;
+    closing = true;
     // Terminate handlers of objects still alive run now, while the interpreter exists.
     // Newest first: script variables go before the host's named items their handlers use.
     try {
@@ -154,7 +155,7 @@ void Interp::handleError(ScriptError& e)
 {
     if (top && top->resumeNext) {
         setErr(e);
-        if (codeAwaitsErrors && e.document) [[unlikely]]
+        if (codeAwaitsErrors) [[unlikely]]
             errorHandled(e.document);
         return;
     }
@@ -422,7 +423,7 @@ Variant Interp::invokeInstance(Instance* inst, int member, unsigned kinds, Args&
 }
 
 Variant Interp::invokeMember(const Variant& object, const QString& name, const QString& lower, unsigned kinds,
-                             ExprList* argExprs, Args* args, const ClassDef** cacheClass, int* cacheMember)
+                             ExprList* argExprs, Args* args, uint64_t* cacheClass, int* cacheMember)
 {
     if (!object.isObject())
         raise(424);
@@ -431,14 +432,14 @@ Variant Interp::invokeMember(const Variant& object, const QString& name, const Q
         raise(91);
     if (auto* inst = asInstance(obj)) {
         int member;
-        if (cacheClass && *cacheClass == inst->cls) {
+        if (cacheClass && *cacheClass == inst->cls->serial) {
             member = *cacheMember;
         } else {
             member = inst->cls->memberIndex.value(lower, -1);
             if (member < 0)
                 raise(438, name);
             if (cacheClass) {
-                *cacheClass = inst->cls;
+                *cacheClass = inst->cls->serial;
                 *cacheMember = member;
             }
         }
@@ -947,14 +948,18 @@ Variant BinaryExpr::eval(Interp& in)
 
 Instance::Instance(ClassDef* c, std::shared_ptr<Interp*> i) : cls(c), className(c->name), interp(std::move(i))
 {
-    if (*interp)
+    if (*interp) {
         (*interp)->instances.insert(this);
+        Interp::holdCode(cls->unit);
+    }
 }
 
 Instance::~Instance()
 {
-    if (interp && *interp)
+    if (interp && *interp) {
         (*interp)->instances.erase(this);
+        (*interp)->releaseCode(cls->unit);
+    }
 }
 
 QString Instance::typeName() const { return className; }

@@ -139,7 +139,7 @@ public:
     Variant callExpr(CallExpr& call); // a call whose target is not known at compile time
     // Member access on any object (class instance or host object).
     Variant invokeMember(const Variant& object, const QString& name, const QString& lower, unsigned kinds,
-                         ExprList* argExprs, Args* args, const ClassDef** cacheClass = nullptr,
+                         ExprList* argExprs, Args* args, uint64_t* cacheClass = nullptr,
                          int* cacheMember = nullptr);
     Variant invokeInstance(Instance* inst, int member, unsigned kinds, Args& args, bool fromOutside);
     void assignMember(const Variant& object, const QString& name, const QString& lower, ExprList* argExprs,
@@ -193,8 +193,28 @@ public:
     // Host hooks: compile and run text at run time (Execute, ExecuteGlobal, Eval).
     std::function<void(const QString&, bool global)> execute;
     std::function<Variant(const QString&)> evalText;
+    // Compiled code is freed when its last holder lets go (see Program::uses). Running
+    // frames are not counted (a call would pay for it): code let go of while a frame runs
+    // it waits until that frame is gone (runsOnStack).
+    static void holdCode(Program* unit) { ++unit->uses; }
+    bool runsOnStack(const Program* unit) const
+    {
+        for (const Frame* f = top; f; f = f->parent)
+            if (f->proc->unit == unit)
+                return true;
+        return false;
+    }
+    void releaseCode(Program* unit)
+    {
+        if (--unit->uses == 0) [[unlikely]]
+            codeUnused(unit);
+    }
+    std::function<void(Program*)> codeUnused;
+    bool closing = false; // shutting down: everything goes with the engine
     // Run-time code whose run failed waits for its error to be handled (Resume Next): the
     // error names its document until then. Called with that document once it is.
+    // Called with null when the error names no document: code let go of while an error
+    // was unwinding waits for that error to be handled as well.
     std::function<void(const Document*)> errorHandled;
     bool codeAwaitsErrors = false;
     std::vector<std::pair<QString, Ref<Dispatch>>> globalMemberItems;

@@ -18,6 +18,12 @@ struct Program {
     std::vector<std::pair<QString, uint32_t>> globalDims; // names and where they were declared
     std::vector<QString> globalConsts;
     bool optionExplicit = false;
+    // Holders of this code: global names bound to its procedures and classes, GetRef
+    // objects, class instances, and the run that compiled it (running frames keep it too,
+    // see Interp::runsOnStack). Code that is
+    // kept for the engine's life (the host's, or code a debugger was told of) starts with
+    // a hold that is never given back.
+    int uses = 1;
 };
 
 // Thrown for a compile error; the engine turns it into a ScriptError.
