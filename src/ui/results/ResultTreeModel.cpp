@@ -1,7 +1,17 @@
 #include "ui/results/ResultTreeModel.h"
 
+#include "util/displaytext.h"
+
 #include <QColor>
 #include <QFont>
+
+namespace {
+
+// A value's tip shows this much more of it than its cell.
+constexpr int ToolTipLineLimit = DisplayLineLimit * 5;
+constexpr int ToolTipLinesLimit = DisplayLinesLimit * 2;
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Nodes
@@ -183,17 +193,22 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
     case Qt::AccessibleTextRole:
+        // Laying out a value of megabytes to paint or elide one cell holds the window, and
+        // with it the reading of every host connection, for seconds; the node keeps the
+        // whole value for editing and copying.
+        return CutForDisplay(node->Texts(column));
+    case Qt::EditRole:
         return node->Texts(column);
     case DebugPropertyRole:
         return QVariant::fromValue(quintptr(node->DebugProperty().get()));
     case IsEditedRole:
         return node->IsEdited();
     case Qt::ToolTipRole:
-        // Long expressions and values are cut by their column; the tip shows them whole.
+        // Long expressions and values are cut by their column; the tip shows more of them,
+        // but not so much that the tip itself freezes the window.
         if (!node->Texts(column).isEmpty())
-            return node->Texts(column);
+            return CutForDisplay(node->Texts(column), ToolTipLineLimit, ToolTipLinesLimit);
         break;
     case Qt::DecorationRole:
         if (column == rcName && node->ImageIndex() >= 0 && node->ImageIndex() < Images.size())
