@@ -12,8 +12,8 @@ done
 # The Chrome DevTools Protocol tests debug real Node.js scripts (any node on the path will do)
 # and real pages in a headless Chromium.
 command -v node >/dev/null 2>&1 || missing="$missing nodejs"
-# Chromium without its recommended packages: its fonts would change how the editor's
-# printouts look, which the printing tests read back.
+# Chromium without its recommended packages: the browser itself is all the tests and the
+# debugger use.
 browser=""
 dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed" || browser="chromium"
 [ -z "$missing" ] && [ -z "$browser" ] && exit 0
