@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,3 +66,36 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// A cscript host run with debugging on, under a debug manager directory and settings file of
+// its own, attached by a BenchDebugger and stopped at its first statement.
+struct BenchHost {
+    QTemporaryDir tmp;
+    ComPtr<IMachineDebugManager> mdm;
+    ComPtr<BenchDebugger> dbg = MakeCom<BenchDebugger>();
+    ComPtr<BenchEvents> events = MakeCom<BenchEvents>();
+    ComPtr<IConnectionPoint> cp;
+    DWORD cookie = 0;
+    QProcess host;
+
+    // Null once the host stands at its first statement, else what went wrong.
+    const char* start(const QString& cscript, const QString& fileName, const QByteArray& source)
+    {
+        qputenv("ORVAL_MDM_DIR", QFile::encodeName(tmp.filePath("mdm")));
+        qputenv("ORVAL_REGISTRY_FILE", QFile::encodeName(tmp.filePath("registry")));
+        if (FAILED(CoCreateInstance(CLSID_MachineDebugManager, nullptr, CLSCTX_ALL, &mdm)))
+            return "no machine debug manager";
+        events->dbg = dbg.get();
+        mdm.query<IConnectionPointContainer>()->FindConnectionPoint(IID_IMachineDebugManagerEvents, &cp);
+        cp->Advise(events->identity(), &cookie);
+        const QString script = tmp.filePath(fileName);
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly) || f.write(source) != source.size())
+            return "the script could not be written";
+        f.close();
+        host.start(cscript, { "//D", "//Nologo", script });
+        if (!host.waitForStarted() || !benchWaitFor([this] { return dbg->breaks == 1; }, 10000))
+            return "the host did not stop at its first statement";
+        return nullptr;
+    }
+};

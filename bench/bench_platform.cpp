@@ -33,34 +33,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication qapp(argc, argv);
     const QString cscript = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath() + "/cscript";
-    QTemporaryDir tmp;
-    qputenv("ORVAL_MDM_DIR", QFile::encodeName(tmp.filePath("mdm")));
-    qputenv("ORVAL_REGISTRY_FILE", QFile::encodeName(tmp.filePath("registry")));
-
-    ComPtr<IMachineDebugManager> mdm;
-    if (FAILED(CoCreateInstance(CLSID_MachineDebugManager, nullptr, CLSCTX_ALL, &mdm))) {
-        std::fprintf(stderr, "no machine debug manager\n");
+    BenchHost bench;
+    if (const char* failure = bench.start(cscript, QStringLiteral("bench.vbs"), "n = 0\nDo\n  n = n + 1\n  m = n * 2\nLoop\n")) {
+        std::fprintf(stderr, "%s\n", failure);
         return 1;
     }
-    auto dbg = MakeCom<BenchDebugger>();
-    auto events = MakeCom<BenchEvents>();
-    events->dbg = dbg.get();
-    ComPtr<IConnectionPoint> cp;
-    mdm.query<IConnectionPointContainer>()->FindConnectionPoint(IID_IMachineDebugManagerEvents, &cp);
-    DWORD cookie = 0;
-    cp->Advise(events->identity(), &cookie);
-
-    const QString script = tmp.filePath("bench.vbs");
-    QFile f(script);
-    f.open(QIODevice::WriteOnly);
-    f.write("n = 0\nDo\n  n = n + 1\n  m = n * 2\nLoop\n");
-    f.close();
-    QProcess host;
-    host.start(cscript, { "//D", "//Nologo", script });
-    if (!host.waitForStarted() || !waitFor([&] { return dbg->breaks == 1; })) {
-        std::fprintf(stderr, "the host did not stop at its first statement\n");
-        return 1;
-    }
+    QProcess& host = bench.host;
+    auto& dbg = bench.dbg;
+    auto& events = bench.events;
     auto app = events->app;
 
     // Round trip of a request the host answers on its server thread.
