@@ -2,6 +2,7 @@
 // nothing can reach it, and kept while something can: a procedure, class or function it
 // declared, a debugger that was told of its document, an error that names its place.
 
+#include "RunTimeCodeHost.h"
 #include "script/runtime/scriptengine.h"
 
 #include <QStringList>
@@ -16,19 +17,9 @@
 #endif
 
 using namespace orval::script;
+using namespace runtimecodetest;
 
 namespace {
-
-class Out : public Dispatch {
-public:
-    QString typeName() const override { return QStringLiteral("Out"); }
-    Variant invoke(const QString&, unsigned, std::vector<Variant>& args) override
-    {
-        lines << (args.empty() ? QString() : args[0].toString());
-        return Variant();
-    }
-    QStringList lines;
-};
 
 class Listener : public DebugListener {
 public:
@@ -54,37 +45,6 @@ public:
         return Variant();
     }
     Variant kept;
-};
-
-// Resident memory of this process in KB.
-long residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-struct Host {
-    explicit Host(bool jscript) : engine(jscript ? createJScriptEngine() : createVBScriptEngine())
-    {
-        engine->addNamedItem(QStringLiteral("Out"), Ref<Dispatch>(out.get()));
-    }
-    ScriptError run(const QString& text)
-    {
-        try {
-            engine->run(engine->addScript(text, QStringLiteral("main"), QString()));
-        } catch (const ScriptError& e) {
-            return e;
-        }
-        return ScriptError();
-    }
-    size_t documents() const { return engine->documents().size(); }
-    Ref<Out> out{new Out};
-    std::unique_ptr<ScriptEngine> engine;
 };
 
 TEST(RuntimeCode, CodeThatDeclaresNothingIsFreedAfterItRuns)

@@ -2,6 +2,7 @@
 // replaces it, unless something still holds it: a running frame, a GetRef object, an
 // instance, a debugger that was told of its document, an error that names its place.
 
+#include "RunTimeCodeHost.h"
 #include "script/runtime/scriptengine.h"
 
 #include <QFile>
@@ -14,20 +15,9 @@
 #endif
 
 using namespace orval::script;
+using namespace runtimecodetest;
 
 namespace {
-
-class Out : public Dispatch {
-public:
-    QString typeName() const override { return QStringLiteral("Out"); }
-    Variant invoke(const QString&, unsigned, std::vector<Variant>& args) override
-    {
-        if (!args.empty())
-            lines << args[0].toString();
-        return Variant();
-    }
-    QStringList lines;
-};
 
 // Keeps what it is given, as an object that outlives the engine would.
 class Holder : public Dispatch {
@@ -46,36 +36,6 @@ class Listener : public DebugListener {
 public:
     ResumeAction onBreak(const BreakInfo&) override { return ResumeAction::Continue; }
     void onDocumentAdded(Document*) override {}
-};
-
-long residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-struct Host {
-    Host() : engine(createVBScriptEngine())
-    {
-        engine->addNamedItem(QStringLiteral("Out"), Ref<Dispatch>(out.get()));
-    }
-    ScriptError run(const QString& text)
-    {
-        try {
-            engine->run(engine->addScript(text, QStringLiteral("main"), QString()));
-        } catch (const ScriptError& e) {
-            return e;
-        }
-        return ScriptError();
-    }
-    size_t documents() const { return engine->documents().size(); }
-    Ref<Out> out{new Out};
-    std::unique_ptr<ScriptEngine> engine;
 };
 
 TEST(ReplacedCode, OldDefinitionsStillHeldKeepWorkingAndGoWithTheirLastHolder)
