@@ -84,6 +84,34 @@ void measure(const char* label, BenchEvents& events, BenchDebugger& dbg, int n)
                 label, median(steps), median(evals), n);
 }
 
+// A debugger and its debug manager sink, advised for one case and let go at its end.
+struct Attached {
+    explicit Attached(IConnectionPoint* point) : cp(point)
+    {
+        events->dbg = dbg.get();
+        cp->Advise(events.get(), &cookie);
+    }
+    void release()
+    {
+        cp->Unadvise(cookie);
+        if (events->app)
+            events->app->DisconnectDebugger();
+        events->app = nullptr;
+    }
+    ComPtr<BenchDebugger> dbg = MakeCom<BenchDebugger>();
+    ComPtr<BenchEvents> events = MakeCom<BenchEvents>();
+    IConnectionPoint* cp;
+    DWORD cookie = 0;
+};
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,70 +134,46 @@ int main(int argc, char** argv)
     cpc->FindConnectionPoint(IID_IMachineDebugManagerEvents, &cp);
 
     {
-        auto dbg = MakeCom<BenchDebugger>();
-        auto events = MakeCom<BenchEvents>();
-        events->dbg = dbg.get();
-        DWORD cookie = 0;
-        cp->Advise(events.get(), &cookie);
-        QFile f(dir.filePath("loop.js"));
-        f.open(QIODevice::WriteOnly);
-        f.write(loop);
-        f.close();
+        Attached attached(cp.get());
+        BenchDebugger* dbg = attached.dbg.get();
+        BenchEvents* events = attached.events.get();
+        const QString file = writeFile(dir.filePath("loop.js"), loop);
         QProcess host;
-        host.start(cscript, { "//D", "//Nologo", f.fileName() });
+        host.start(cscript, { "//D", "//Nologo", file });
         if (waitFor([&] { return dbg->breaks > 0; }))
             measure("our protocol (cscript)", *events, *dbg, n);
         else
             std::fprintf(stderr, "cscript did not stop\n");
-        cp->Unadvise(cookie);
-        if (events->app)
-            events->app->DisconnectDebugger();
-        events->app = nullptr;
+        attached.release();
         host.kill();
         host.waitForFinished();
     }
     {
-        auto dbg = MakeCom<BenchDebugger>();
-        auto events = MakeCom<BenchEvents>();
-        events->dbg = dbg.get();
-        DWORD cookie = 0;
-        cp->Advise(events.get(), &cookie);
-        QFile f(dir.filePath("loop-node.js"));
-        f.open(QIODevice::WriteOnly);
-        f.write(loop);
-        f.close();
-        auto launch = orval::platform::cdp::CdpRegistry::instance().launchNode(f.fileName());
+        Attached attached(cp.get());
+        BenchDebugger* dbg = attached.dbg.get();
+        BenchEvents* events = attached.events.get();
+        const QString file = writeFile(dir.filePath("loop-node.js"), loop);
+        auto launch = orval::platform::cdp::CdpRegistry::instance().launchNode(file);
         if (waitFor([&] { return dbg->breaks > 0 || launch->failed(); }) && !launch->failed())
             measure("DevTools protocol (node)", *events, *dbg, n);
         else
             std::fprintf(stderr, "node did not stop: %s\n", qPrintable(launch->error()));
-        cp->Unadvise(cookie);
-        if (events->app)
-            events->app->DisconnectDebugger();
-        events->app = nullptr;
+        attached.release();
         launch->process().kill();
         launch->process().waitForFinished();
     }
     {
-        auto dbg = MakeCom<BenchDebugger>();
-        auto events = MakeCom<BenchEvents>();
-        events->dbg = dbg.get();
-        DWORD cookie = 0;
-        cp->Advise(events.get(), &cookie);
-        QFile f(dir.filePath("loop.html"));
-        f.open(QIODevice::WriteOnly);
-        f.write("<html><body>\n<script>\n" + loop + "</script>\n</body></html>\n");
-        f.close();
-        auto launch = orval::platform::cdp::CdpRegistry::instance().launchPage(QUrl::fromLocalFile(f.fileName()).toString(),
+        Attached attached(cp.get());
+        BenchDebugger* dbg = attached.dbg.get();
+        BenchEvents* events = attached.events.get();
+        const QString file = writeFile(dir.filePath("loop.html"), "<html><body>\n<script>\n" + loop + "</script>\n</body></html>\n");
+        auto launch = orval::platform::cdp::CdpRegistry::instance().launchPage(QUrl::fromLocalFile(file).toString(),
                                                                               true, true);
         if (waitFor([&] { return dbg->breaks > 0 || launch->failed(); }, 60000) && !launch->failed())
             measure("DevTools protocol (Chromium)", *events, *dbg, n);
         else
             std::fprintf(stderr, "the page did not stop: %s\n", qPrintable(launch->error()));
-        cp->Unadvise(cookie);
-        if (events->app)
-            events->app->DisconnectDebugger();
-        events->app = nullptr;
+        attached.release();
         launch->terminate();
         waitFor([&] { return !launch->running(); });
     }
